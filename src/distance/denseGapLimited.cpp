@@ -1,0 +1,1 @@
+#include "distance/denseGapLimited.h"

@@ -1,0 +1,1 @@
+#include "distance/sparseDistance.h"

@@ -1,0 +1,1 @@
+#include "rbtree/redBlackTree.h"

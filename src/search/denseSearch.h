@@ -1,0 +1,8 @@
+// Approximate search by the dense table with a free start in B.
+#pragma once
+
+// Marks every end position j of B at which some substring of B ending at j lies within indel
+// distance k of A + t: adds 1 to openMarks[j] and closeMarks[j]. Reads A[1..m] and B[1..n],
+// uses rows 0..m, columns 0..n of D as scratch. Marks are added, nothing is cleared.
+void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,
+              int* openMarks, int* closeMarks);

@@ -1,0 +1,11 @@
+// Approximate search by a sweep over the match list of one transposition.
+#pragma once
+
+#include "matches/matchList.h"
+
+// For every matched pair of `list` (the match list of transposition t, only read; it holds at
+// least one match), marks the interval of end positions [posB, min(e, n)] at which an alignment
+// of all of A + t ending with that pair stays within distance k: adds 1 to openMarks[posB] and
+// closeMarks[min(e, n)]. Entry 0 of the arrays is never touched. t is not used.
+void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* openMarks,
+                       int* closeMarks);
