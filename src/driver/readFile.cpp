@@ -1,5 +1,7 @@
 #include "driver/readFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,10 +22,17 @@ unsigned char* readFile(const char* path, int* length) {
     FILE* file = std::fopen(path, "r");
     if (file == nullptr) fail(path, std::strerror(errno));
 
-    // The size of a seekable file presizes the buffer; reading always goes on to the end of
+    struct stat status;
+    const bool known = fstat(fileno(file), &status) == 0;
+    if (known && S_ISDIR(status.st_mode)) {
+        std::fclose(file);
+        fail(path, std::strerror(EISDIR));
+    }
+
+    // The size of a regular file presizes the buffer; reading always goes on to the end of
     // the file, so pipes work and a short read never leaves zeros that were not in the file.
     std::vector<unsigned char> bytes(1, 0);
-    if (std::fseek(file, 0, SEEK_END) == 0) {
+    if (known && S_ISREG(status.st_mode) && std::fseek(file, 0, SEEK_END) == 0) {
         const long size = std::ftell(file);
         if (size > static_cast<long>(INT_MAX)) {
             std::fclose(file);

@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -19,45 +19,80 @@ std::string slurp(const std::string& path) {
     return text.str();
 }
 
-std::string temporaryDirectory() {
-    static std::string directory = [] {
+// A directory of its own for each test process, removed when the process ends.
+struct TemporaryDirectory {
+    std::string path;
+    TemporaryDirectory() {
         const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tindel-test-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        return pattern;
-    }();
-    return directory;
+        path = std::string(base != nullptr ? base : "/tmp") + "/tindel-test-XXXXXX";
+        if (mkdtemp(path.data()) == nullptr) std::abort();
+    }
+    ~TemporaryDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+const std::string& temporaryDirectory() {
+    static const TemporaryDirectory directory;
+    return directory.path;
 }
 
 }  // namespace
 
-Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,
-                   const std::string& argv0) {
+Outcome runArgv(const std::string& program, const std::vector<std::string>& argv,
+                const std::optional<std::string>& stdinBytes) {
     const std::string outPath = writeFixture("stdout", "");
     const std::string errPath = writeFixture("stderr", "");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(argv0.c_str()));
-    for (const std::string& operand : operands) argv.push_back(const_cast<char*>(operand.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
 
+    int feed[2] = {-1, -1};
+    if (stdinBytes && pipe(feed) != 0) std::abort();
     const pid_t child = fork();
     if (child == 0) {
         const int out = open(outPath.c_str(), O_WRONLY | O_TRUNC);
         const int err = open(errPath.c_str(), O_WRONLY | O_TRUNC);
-        const int in = open("/dev/null", O_RDONLY);
+        const int in = stdinBytes ? feed[0] : open("/dev/null", O_RDONLY);
+        if (stdinBytes) close(feed[1]);
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);
-        execv(program.c_str(), argv.data());
+        execv(program.c_str(), pointers.data());
         _exit(127);
+    }
+    if (stdinBytes) {
+        close(feed[0]);
+        const char* data = stdinBytes->data();
+        size_t left = stdinBytes->size();
+        while (left > 0) {
+            const ssize_t written = write(feed[1], data, left);
+            if (written <= 0) break;
+            data += written;
+            left -= static_cast<size_t>(written);
+        }
+        close(feed[1]);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return Outcome{slurp(outPath), slurp(errPath), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
-Outcome runTindel(const std::vector<std::string>& operands) {
-    return runProgram(TINDEL_BINARY, operands);
+Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,
+                   const std::string& argv0) {
+    std::vector<std::string> argv{argv0};
+    argv.insert(argv.end(), operands.begin(), operands.end());
+    return runArgv(program, argv);
+}
+
+Outcome runWithoutArguments(const std::string& program) { return runArgv(program, {}); }
+
+Outcome runTindel(const std::vector<std::string>& operands,
+                  const std::optional<std::string>& stdinBytes) {
+    std::vector<std::string> argv{"tindel"};
+    argv.insert(argv.end(), operands.begin(), operands.end());
+    return runArgv(TINDEL_BINARY, argv, stdinBytes);
 }
 
 std::string maskTimes(const std::string& text) {

@@ -1,6 +1,7 @@
 // Runs the built tindel and captures what it prints, for the end-to-end tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,24 @@ struct Outcome {
     int status;       // exit status, or -1 when the process did not exit normally
 };
 
-// Runs the program with the given operands (argv[0] is argv0) and waits for it.
-Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,
-                   const std::string& argv0 = "tindel");
+// Runs program with exactly the argument vector argv (argv[0] included; it may be empty) and
+// waits for it. Standard input is a pipe that delivers stdinBytes, or /dev/null without them.
+Outcome runArgv(const std::string& program, const std::vector<std::string>& argv,
+                const std::optional<std::string>& stdinBytes = std::nullopt);
 
-// Outcome of `tindel` built by this tree, with the given operands.
-Outcome runTindel(const std::vector<std::string>& operands);
+// Runs program as argv0 with the given operands.
+Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,
+                   const std::string& argv0);
+
+// Runs the program with an empty argument vector (argc 0).
+Outcome runWithoutArguments(const std::string& program);
+
+// Runs the tindel built by this tree as "tindel" with the given operands.
+Outcome runTindel(const std::vector<std::string>& operands,
+                  const std::optional<std::string>& stdinBytes = std::nullopt);
 
 // The text with every timing figure (the digits before "ms") replaced by "#".
 std::string maskTimes(const std::string& text);
 
-// Writes bytes to a fresh file in the test's temporary directory and returns its path.
+// Writes bytes to a fresh file in the tests' temporary directory and returns its path.
 std::string writeFixture(const std::string& name, const std::string& bytes);
