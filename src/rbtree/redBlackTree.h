@@ -2,7 +2,7 @@
 // every node also keeps the least value of each of its two subtrees.
 #pragma once
 
-#include <vector>
+#include <climits>
 
 // A position pair, ordered lexicographically with signed comparisons.
 struct keyType {
@@ -103,13 +103,19 @@ public:
     void makeEmpty();
 
 private:
-    // Every tree of a sweep takes one node per match, so nodes come from chunks owned by the
-    // tree plus a free list of released ones, instead of one general allocation per node.
+    // A sweep inserts one node per match into each of up to 511 trees, so nodes come from chunks
+    // owned by the tree plus a free list of released ones: one general allocation per chunk
+    // instead of per node, and neighbouring insertions get neighbouring memory.
+    // Returns a node with unset fields, or null when no chunk could be had.
     nodeType* allocateNode();
+    // Puts node on the free list for the next allocateNode of this tree.
     void releaseNode(nodeType* node);
 
-    std::vector<nodeType*> chunks;
+    // Chunks are linked through the parent field of their first element, newest first; they grow
+    // geometrically so that the many small trees stay cheap and the large ones need few chunks.
+    nodeType* chunks = nullptr;
     nodeType* freeNodes = nullptr;  // released nodes, linked through their parent field
     nodeType* nextFresh = nullptr;  // next unused node of the newest chunk
     nodeType* chunkEnd = nullptr;
+    int nextChunkNodes = 64;        // usable nodes of the next chunk
 };
