@@ -1,6 +1,7 @@
 // Predecessor trie: an ordered set of small non-negative integers over a fixed universe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Two flags of one trie node: whether its left and its right child's subtree hold a member.
@@ -17,17 +18,62 @@ struct predecessorTree {
     trieNode* nodes;  // 2 * size records, owned
 
     // An empty set for members 0..bound: size is the smallest power of two above bound
-    // (4 for bound 0). Bounds of 2^31 or more throw std::length_error.
+    // (4 for bound 0). Allocates 4 * size bytes, released by the destructor. Bounds of 2^31 or
+    // more throw std::length_error, since their node numbers would leave 32 bits.
     explicit predecessorTree(uint32_t bound);
     ~predecessorTree();
     predecessorTree(const predecessorTree&) = delete;
     predecessorTree& operator=(const predecessorTree&) = delete;
 
-    // In every call 0 <= x < size.
+    // Adds x (0 <= x < size); a member stays as it is.
     void insert(uint32_t x);
-    // Largest member strictly below x, or size when there is none.
+    // Largest member strictly below x (0 <= x < size), or size when there is none.
     uint32_t predecessor(uint32_t x) const;
-    // Smallest member strictly above x, or size when there is none.
+    // Smallest member strictly above x (0 <= x < size), or size when there is none.
     uint32_t successor(uint32_t x) const;
+    // Removes x (0 <= x < size); a non-member changes nothing.
     void erase(uint32_t x);
+
+    // The mark bytes; record 0 (bytes 0 and 1) is never touched after construction.
+    unsigned char* marks() { return reinterpret_cast<unsigned char*>(nodes); }
+    const unsigned char* marks() const { return reinterpret_cast<const unsigned char*>(nodes); }
 };
+
+// The walks are defined here so that the sweeps calling them once per match entry inline them.
+
+inline void predecessorTree::insert(uint32_t x) {
+    unsigned char* mark = marks();
+    for (uint32_t v = size + x; v > 1 && !mark[v]; v >>= 1) mark[v] = 1;
+}
+
+inline uint32_t predecessorTree::predecessor(uint32_t x) const {
+    const unsigned char* mark = marks();
+    uint32_t v = size + x;
+    while (v > 1 && !((v & 1u) && mark[v - 1])) v >>= 1;
+    if (v <= 1) return size;
+    uint32_t w = v - 1;
+    while (w < size) w = mark[2 * w + 1] ? 2 * w + 1 : 2 * w;
+    return w - size;
+}
+
+inline uint32_t predecessorTree::successor(uint32_t x) const {
+    const unsigned char* mark = marks();
+    uint32_t v = size + x;
+    while (v > 1 && !(!(v & 1u) && mark[v + 1])) v >>= 1;
+    if (v <= 1) return size;
+    uint32_t w = v + 1;
+    while (w < size) w = mark[2 * w] ? 2 * w : 2 * w + 1;
+    return w - size;
+}
+
+inline void predecessorTree::erase(uint32_t x) {
+    unsigned char* mark = marks();
+    uint32_t v = size + x;
+    // A leaf's record is always clear, so its mark goes without reading the record.
+    mark[v] = 0;
+    v >>= 1;
+    while (v > 1 && !mark[2 * v] && !mark[2 * v + 1]) {
+        mark[v] = 0;
+        v >>= 1;
+    }
+}

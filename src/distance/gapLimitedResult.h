@@ -1,0 +1,14 @@
+// The reported gap-limited distance from the terminal entry's chain value, shared by the dense
+// and the sparse gap-limited computations so that both report the absence of an alignment alike.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+
+// m + n + terminalValue + 2 when a gap-limited chain reaches the terminal (its value is then -2
+// or less), and INT_MAX when none does (its value then lies near INT_MAX - 2). A value of 0, left
+// when a list has nothing after its origin, gives m + n + 2. Reads and changes nothing else.
+inline int gapLimitedResult(int m, int n, int terminalValue) {
+    if (terminalValue > 0) return INT_MAX;
+    return static_cast<int>(static_cast<int64_t>(m) + n + terminalValue + 2);
+}
