@@ -1,0 +1,48 @@
+// Shared helpers of the search tests: sequence buffers, mark arrays and list contents.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "search/occurrences.h"
+
+// A sequence buffer for the bytes of s: symbols at 1..|s|, 0 at position 0 and after the last.
+inline std::vector<unsigned char> sequence(const std::string& s) {
+    std::vector<unsigned char> buffer(s.size() + 2, 0);
+    for (size_t i = 0; i < s.size(); ++i) buffer[i + 1] = static_cast<unsigned char>(s[i]);
+    return buffer;
+}
+
+// The positions that follow the dummy node of list; checks that tail is the last node.
+inline std::vector<int> positionsOf(const occList* list) {
+    std::vector<int> positions;
+    const occNode* last = list->head;
+    for (const occNode* node = list->head->next; node != nullptr; node = node->next) {
+        positions.push_back(node->position);
+        last = node;
+    }
+    EXPECT_EQ(last, list->tail);
+    return positions;
+}
+
+// Sweeps the marks into a fresh list and returns its positions; the count returned by the sweep
+// must equal their number.
+inline std::vector<int> sweep(int n, const std::vector<int>& openMarks,
+                              const std::vector<int>& closeMarks) {
+    occList* list = createOcclist();
+    const int count = reportOccurrences(n, openMarks.data(), closeMarks.data(), list);
+    std::vector<int> positions = positionsOf(list);
+    EXPECT_EQ(count, static_cast<int>(positions.size()));
+    emptyOcclist(list);
+    return positions;
+}
+
+// The table that searchDP borrows: rows 0..m + 1 of n + 2 ints, as the driver allocates it.
+struct distanceTable {
+    std::vector<std::vector<int>> storage;
+    std::vector<int*> rows;
+    distanceTable(int m, int n) : storage(m + 2, std::vector<int>(n + 2, -7)), rows(m + 2) {
+        for (int i = 0; i < m + 2; ++i) rows[i] = storage[i].data();
+    }
+    int** get() { return rows.data(); }
+};
