@@ -1,5 +1,5 @@
 // Plain-table references for the approximate search: free-start indel distances of A + t to the
-// substrings of B, with and without the demand for a matched pair, and the indel distance.
+// substrings of B, with and without the demand for a matched pair.
 #pragma once
 
 #include <algorithm>
@@ -47,18 +47,6 @@ inline std::vector<int> referenceMatchedFreeStartDistances(const std::vector<uns
     for (int j = 0; j <= n; ++j)
         if (m > 0 && withPair[m][j] < LLONG_MAX / 4) result[j] = static_cast<int>(withPair[m][j]);
     return result;
-}
-
-// d_ID(A + t, B) = m + n - 2 * LCS(A + t, B) by the full LCS table.
-inline int referenceIndelDistance(const std::vector<unsigned char>& A,
-                                  const std::vector<unsigned char>& B, int m, int n, int t) {
-    std::vector<std::vector<int>> lcs(m + 1, std::vector<int>(n + 1, 0));
-    for (int i = 1; i <= m; ++i)
-        for (int j = 1; j <= n; ++j)
-            lcs[i][j] = referenceMatches(A, B, i, j, t)
-                            ? lcs[i - 1][j - 1] + 1
-                            : std::max(lcs[i - 1][j], lcs[i][j - 1]);
-    return m + n - 2 * lcs[m][n];
 }
 
 // The transpositions under which at least one pair of positions matches, increasing.

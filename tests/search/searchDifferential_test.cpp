@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "distance/denseIndel.h"
+#include "distance/sparseDistance.h"
+#include "distance/sparseFast.h"
 #include "matches/allTranspositions.h"
+#include "reference/indelReference.h"
 #include "reference/searchReference.h"
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
@@ -126,6 +130,31 @@ TEST(SearchDifferential, CountsMatchTheReferenceOverAllTranspositions) {
                 EXPECT_EQ(sparse, dense);
             }
         }
+    }
+}
+
+// d_ID^t by the three distance methods over the slots with a match, as the driver takes it,
+// against the least reference distance over every transposition.
+TEST(SearchDifferential, LeastDistanceOverTranspositionsMatchesTheReference) {
+    std::mt19937 random(5151);
+    for (int round = 0; round < 240; ++round) {
+        const Pair p = randomPair(random, round);
+        SCOPED_TRACE("round " + std::to_string(round));
+        AllLists lists(p);
+        distanceTable D(p.m, p.n);
+        int sparseFast = INT_MAX, sparse = INT_MAX, dense = INT_MAX;
+        for (int i = 0; i < transpositionSlots; ++i) {
+            if (!holdsMatch(&lists.Mt[i])) continue;
+            sparseFast = std::min(sparseFast, processSparseFast(p.m, p.n, &lists.Mt[i]));
+            sparse = std::min(sparse, processSparse(p.m, p.n, &lists.Mt[i]));
+            dense = std::min(dense, processDP(p.A.data(), p.B.data(), p.m, p.n, D.get(), i - 256));
+        }
+        const std::vector<int> a(p.A.begin() + 1, p.A.end() - 1), b(p.B.begin() + 1, p.B.end() - 1);
+        int reference = INT_MAX;
+        for (int t = -256; t <= 256; ++t) reference = std::min(reference, referenceIndel(a, b, t));
+        EXPECT_EQ(sparseFast, reference);
+        EXPECT_EQ(sparse, reference);
+        EXPECT_EQ(dense, reference);
     }
 }
 
