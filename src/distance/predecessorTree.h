@@ -49,20 +49,23 @@ inline void predecessorTree::insert(uint32_t x) {
 inline uint32_t predecessorTree::predecessor(uint32_t x) const {
     const unsigned char* mark = marks();
     uint32_t v = size + x;
-    while (v > 1 && !((v & 1u) && mark[v - 1])) v >>= 1;
+    // A left sibling exists for odd v only; an even v reads its own mark and masks it off, so
+    // each level takes one branch.
+    while (v > 1 && !(mark[v - (v & 1u)] & v & 1u)) v >>= 1;
     if (v <= 1) return size;
     uint32_t w = v - 1;
-    while (w < size) w = mark[2 * w + 1] ? 2 * w + 1 : 2 * w;
+    while (w < size) w = 2 * w + mark[2 * w + 1];  // a mark is 0 or 1, so no branch on it
     return w - size;
 }
 
 inline uint32_t predecessorTree::successor(uint32_t x) const {
     const unsigned char* mark = marks();
     uint32_t v = size + x;
-    while (v > 1 && !(!(v & 1u) && mark[v + 1])) v >>= 1;
+    // The mirror image: a right sibling exists for even v only.
+    while (v > 1 && !(mark[v + (~v & 1u)] & ~v & 1u)) v >>= 1;
     if (v <= 1) return size;
     uint32_t w = v + 1;
-    while (w < size) w = mark[2 * w] ? 2 * w : 2 * w + 1;
+    while (w < size) w = 2 * w + (mark[2 * w] ^ 1u);
     return w - size;
 }
 
@@ -72,7 +75,7 @@ inline void predecessorTree::erase(uint32_t x) {
     // A leaf's record is always clear, so its mark goes without reading the record.
     mark[v] = 0;
     v >>= 1;
-    while (v > 1 && !mark[2 * v] && !mark[2 * v + 1]) {
+    while (v > 1 && (mark[2 * v] | mark[2 * v + 1]) == 0) {
         mark[v] = 0;
         v >>= 1;
     }
