@@ -57,8 +57,10 @@ int run(char** argv) {
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::printf("Syntax: %s k alpha fileA fileB\n",
-                    argc > 0 && argv[0] != nullptr ? argv[0] : "tindel");
+        // An empty argument vector (the kernel may pass argc 0, or an empty argv[0]) still
+        // gets a name.
+        const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+        std::printf("Syntax: %s k alpha fileA fileB\n", named ? argv[0] : "tindel");
         return 1;
     }
     try {
