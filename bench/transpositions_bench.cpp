@@ -1,0 +1,196 @@
+// The match lists of all transpositions and the distance loops over them, as the driver runs
+// them, on random byte sequences of equal length over 4, 16, 64 and 256 symbols. The build and
+// the sparse sweeps report ns per match entry (all m * n pairs), the dense loop ns per table cell
+// (m * n per computed transposition). Beside the build, a plain sequential write of m * n
+// 16-byte records gives the yardstick it is measured against.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "distance/denseIndel.h"
+#include "distance/sparseDistance.h"
+#include "distance/sparseFast.h"
+#include "matches/allTranspositions.h"
+
+namespace {
+
+// Random sequences of `length` symbols from 0..alphabet-1, with the same seed as the search
+// benchmark.
+struct Sequences {
+    int m, n, symbols;
+    std::vector<unsigned char> A, B;
+    Sequences(int length, int alphabet)
+        : m(length), n(length), symbols(alphabet), A(length + 2, 0), B(length + 2, 0) {
+        std::mt19937 random(977);
+        std::uniform_int_distribution<int> symbol(0, alphabet - 1);
+        for (int i = 1; i <= m; ++i) A[i] = static_cast<unsigned char>(symbol(random));
+        for (int j = 1; j <= n; ++j) B[j] = static_cast<unsigned char>(symbol(random));
+    }
+};
+
+// The sequences with their 513 lists and a distance table of length + 2 rows.
+struct Inputs : Sequences {
+    std::vector<matchList> Mt;
+    int computed = 0;  // slots that hold a match
+    std::vector<int> cells;
+    std::vector<int*> rows;
+
+    Inputs(int length, int alphabet)
+        : Sequences(length, alphabet), Mt(transpositionSlots),
+          cells(static_cast<size_t>(length + 2) * (length + 2)), rows(length + 2) {
+        preProcessAllTranspositions(A.data(), B.data(), m, n, Mt.data());
+        for (const matchList& list : Mt) computed += holdsMatch(&list);
+        for (int r = 0; r < m + 2; ++r) rows[r] = cells.data() + static_cast<size_t>(r) * (n + 2);
+    }
+    ~Inputs() {
+        for (matchList& list : Mt) releaseMatchList(&list);
+    }
+    Inputs(const Inputs&) = delete;
+    Inputs& operator=(const Inputs&) = delete;
+
+    // Match entries one loop over the computed slots handles: every pair, and each terminal.
+    double entries() const { return static_cast<double>(m) * n + computed; }
+};
+
+// The lists of 8,000-byte inputs take 1 GB and a second to build, and the framework calls a
+// benchmark several times while it settles the iteration count, so the last inputs are kept.
+Inputs& inputsFor(int length, int symbols) {
+    static std::unique_ptr<Inputs> kept;
+    if (!kept || kept->m != length || kept->symbols != symbols) {
+        kept.reset();  // the old inputs go before the new ones are built
+        kept.reset(new Inputs(length, symbols));
+    }
+    return *kept;
+}
+
+const benchmark::Counter::Flags perItem =
+    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
+
+void perItemCounter(benchmark::State& state, const char* name, double items) {
+    state.counters[name] = benchmark::Counter(1e-9 * items, perItem);
+}
+
+void BM_preProcessAllTranspositions(benchmark::State& state) {
+    const Sequences in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<matchList> Mt(transpositionSlots);
+    for (auto _ : state) {
+        preProcessAllTranspositions(in.A.data(), in.B.data(), in.m, in.n, Mt.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        for (matchList& list : Mt) releaseMatchList(&list);
+        state.ResumeTiming();
+    }
+    perItemCounter(state, "ns_per_entry", static_cast<double>(in.m) * in.n);
+}
+
+// The yardstick: m * n records of the size of a list entry, written front to back into fresh
+// storage (as the build gets it) or into storage written once before (pure write bandwidth).
+struct record {
+    int posA;
+    int posB;
+    record* next;
+};
+static_assert(sizeof(record) == 16, "a record has the size of a match entry");
+
+void writeRecords(record* records, int m, int n) {
+    record* out = records;
+    for (int j = 1; j <= n; ++j)
+        for (int p = m; p >= 1; --p) {
+            out->posA = p;
+            out->posB = j;
+            out->next = out + 1;
+            ++out;
+        }
+    benchmark::DoNotOptimize(records);
+    benchmark::ClobberMemory();
+}
+
+void BM_sequentialWriteFresh(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    const size_t count = static_cast<size_t>(length) * length;
+    for (auto _ : state) {
+        record* records = new record[count];
+        writeRecords(records, length, length);
+        state.PauseTiming();
+        delete[] records;
+        state.ResumeTiming();
+    }
+    perItemCounter(state, "ns_per_entry", static_cast<double>(count));
+}
+
+void BM_sequentialWriteReused(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    const size_t count = static_cast<size_t>(length) * length;
+    std::unique_ptr<record[]> records(new record[count]);
+    writeRecords(records.get(), length, length);
+    for (auto _ : state) writeRecords(records.get(), length, length);
+    perItemCounter(state, "ns_per_entry", static_cast<double>(count));
+}
+
+// Least distance over the slots with a match, as the driver forms each d_ID^t line.
+template <typename Sweep>
+int leastOverSlots(const Inputs& in, Sweep sweep) {
+    int least = INT_MAX;
+    for (int i = 0; i < transpositionSlots; ++i)
+        if (holdsMatch(&in.Mt[i])) least = std::min(least, sweep(i));
+    return least;
+}
+
+void BM_processSparseFastAllTranspositions(benchmark::State& state) {
+    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            leastOverSlots(in, [&](int i) { return processSparseFast(in.m, in.n, &in.Mt[i]); }));
+    perItemCounter(state, "ns_per_entry", in.entries());
+}
+
+void BM_processSparseAllTranspositions(benchmark::State& state) {
+    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            leastOverSlots(in, [&](int i) { return processSparse(in.m, in.n, &in.Mt[i]); }));
+    perItemCounter(state, "ns_per_entry", in.entries());
+}
+
+void BM_processDPAllTranspositions(benchmark::State& state) {
+    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(leastOverSlots(in, [&](int i) {
+            return processDP(in.A.data(), in.B.data(), in.m, in.n, in.rows.data(), i - 256);
+        }));
+    perItemCounter(state, "ns_per_cell", static_cast<double>(in.m) * in.n * in.computed);
+}
+
+void sizesAndAlphabets(benchmark::internal::Benchmark* b, std::vector<int64_t> lengths) {
+    b->ArgNames({"length", "symbols"});
+    for (int64_t length : lengths)
+        for (int64_t symbols : {4, 16, 64, 256}) b->Args({length, symbols});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void allSizes(benchmark::internal::Benchmark* b) { sizesAndAlphabets(b, {1000, 2000, 4000, 8000}); }
+
+BENCHMARK(BM_preProcessAllTranspositions)->Apply(allSizes);
+BENCHMARK(BM_sequentialWriteFresh)
+    ->ArgName("length")
+    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sequentialWriteReused)
+    ->ArgName("length")
+    ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_processSparseFastAllTranspositions)->Apply(allSizes);
+BENCHMARK(BM_processSparseAllTranspositions)->Apply(allSizes);
+// Up to 511 tables per loop: timed on the two smaller sizes only.
+BENCHMARK(BM_processDPAllTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
+    sizesAndAlphabets(b, {1000, 2000});
+});
+
+}  // namespace
+
+BENCHMARK_MAIN();
