@@ -11,7 +11,7 @@ void countSymbols(const unsigned char* S, int length, int64_t counts[256]) {
 int64_t matchListEntries(const int64_t countA[256], const int64_t countB[256], int t) {
     int64_t entries = 2;
     for (int c = 0; c < 256; ++c) {
-        const int target = c + t;
+        const int64_t target = static_cast<int64_t>(c) + t;
         if (target >= 0 && target <= 255) entries += countA[c] * countB[target];
     }
     return entries;
@@ -51,7 +51,7 @@ int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n,
     startMatchList(list, matchListEntries(countA, countB, t));
     int64_t count = 1;
     for (int j = 1; j <= n; ++j) {
-        const int c = B[j] - t;
+        const int64_t c = static_cast<int64_t>(B[j]) - t;
         if (c < 0 || c > 255) continue;
         for (const integerNode* node = Sigma[c].head; node != nullptr; node = node->next) {
             appendMatch(list, node->value, j);
