@@ -73,6 +73,8 @@ TEST(PreProcess, BuildsListsInSweepOrder) {
         {"transposed up", {60, 62}, {62, 64, 60}, 2, {{0, 0}, {1, 1}, {2, 2}, {3, 4}}},
         {"symbol above 255 after t", {250}, {5}, 10, {{0, 0}, {2, 2}}},
         {"target below 0", {5}, {5}, -10, {{0, 0}, {2, 2}}},
+        {"largest transposition", {255}, {255}, 2147483647, {{0, 0}, {2, 2}}},
+        {"smallest transposition", {0}, {0}, -2147483647 - 1, {{0, 0}, {2, 2}}},
         {"bytes 0 and 255", {0, 255, 0}, {255, 0}, 0, {{0, 0}, {2, 1}, {3, 2}, {1, 2}, {4, 3}}},
     };
     for (const ListCase& c : cases) {
