@@ -1,8 +1,8 @@
 // The two approximate searches over all transpositions, as the driver runs them, on random byte
-// sequences of equal length over 4, 16, 64 and 256 symbols, with k = |A| - 1,
-// the largest k at which the two searches agree. The sparse search
-// reports ns per match entry (all m * n pairs), the dense one ns per table cell (m * n per
-// computed transposition, and once for a single transposition).
+// sequences of equal length over 4, 16, 64 and 256 symbols. k = |A| - 1, the largest k at which
+// the two searches agree; with it every matched pair marks an interval, the most marking work.
+// The sparse search reports ns per match entry (all m * n pairs), the dense one ns per table
+// cell (m * n per computed transposition, and once for a single transposition).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
