@@ -5,6 +5,8 @@
 // Each operation takes 4 bytes: an opcode, then bytes from which keys, values and bounds are
 // drawn. Keys come from a small domain (posA -4..59, posB 0..23, and posB INT_MIN or INT_MAX for
 // two byte values) so that duplicates, removals of present keys and dense ranges are common.
+// Opcodes 0-2 insert, 3 removes, 4 looks up and then removes, 5 looks up, 6 queries a range,
+// 7 empties the tree or recomputes all minima.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -116,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 6: {
-                const keyType hi = decodeKey(data[at + 3], static_cast<uint8_t>(data[at] >> 3));
+                // The upper bound's posB comes from the opcode's spare bits; the sweeps query up
+                // to (p - 1, INT_MAX), so the top value stands for INT_MAX.
+                const int spare = data[at] >> 3;
+                const keyType hi{(data[at + 3] & 0x3f) - 4, spare == 31 ? INT_MAX : spare % 24};
                 nodeType* before = tree.lastFound;
                 require(tree.rangeMin(key, hi) == modelRangeMin(model, key, hi), "rangeMin");
                 require(tree.lastFound == before, "rangeMin moved lastFound");
