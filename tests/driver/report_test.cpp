@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -174,6 +175,32 @@ TEST(Inputs, UnreadableFilesAreReportedWithStatusTwo) {
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(outcome.status, 2);
     }
+}
+
+TEST(Inputs, RunTooLargeForTheMachineStopsBeforeItStarts) {
+    // Two 1 MB files: the match lists of all transpositions alone would take 16 TB.
+    const std::string a = writeFixture("a", std::string(1000000, 'a'));
+    const Outcome outcome = runTindel({"1", "1", a, a});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("tindel: the run needs about ", 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find(" bytes of memory, the machine has "), std::string::npos);
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+    EXPECT_EQ(outcome.status, 2);
+}
+
+TEST(Inputs, ExhaustedMemoryEndsTheRunWithStatusTwo) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+    // Two files of one repeated byte: the match list of transposition 0 alone takes
+    // 16 * 3000 * 3000 bytes, more than the 100 MB the run is given.
+    const std::string a = writeFixture("a", std::string(3000, 'a'));
+    const Outcome outcome = runArgv(TINDEL_BINARY, {"tindel", "1", "1", a, a}, std::nullopt,
+                                    100LL * 1024 * 1024);
+    EXPECT_EQ(outcome.out, "|A|=3000,|B|=3000\n");
+    EXPECT_EQ(outcome.err, "tindel: out of memory\n");
+    EXPECT_EQ(outcome.status, 2);
+#endif
 }
 
 TEST(Inputs, PipeIsReadToItsEnd) {

@@ -1,6 +1,7 @@
 #include "driver/runTindel.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +42,7 @@ const std::string& temporaryDirectory() {
 }  // namespace
 
 Outcome runArgv(const std::string& program, const std::vector<std::string>& argv,
-                const std::optional<std::string>& stdinBytes) {
+                const std::optional<std::string>& stdinBytes, long long addressSpaceBytes) {
     const std::string outPath = writeFixture("stdout", "");
     const std::string errPath = writeFixture("stderr", "");
     std::vector<char*> pointers;
@@ -59,6 +60,11 @@ Outcome runArgv(const std::string& program, const std::vector<std::string>& argv
         dup2(out, 1);
         dup2(err, 2);
         dup2(in, 0);
+        if (addressSpaceBytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(addressSpaceBytes),
+                               static_cast<rlim_t>(addressSpaceBytes)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         execv(program.c_str(), pointers.data());
         _exit(127);
     }

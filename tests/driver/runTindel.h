@@ -13,8 +13,10 @@ struct Outcome {
 
 // Runs program with exactly the argument vector argv (argv[0] included; it may be empty) and
 // waits for it. Standard input is a pipe that delivers stdinBytes, or /dev/null without them.
+// A positive addressSpaceBytes limits the child's address space, so that allocations fail.
 Outcome runArgv(const std::string& program, const std::vector<std::string>& argv,
-                const std::optional<std::string>& stdinBytes = std::nullopt);
+                const std::optional<std::string>& stdinBytes = std::nullopt,
+                long long addressSpaceBytes = 0);
 
 // Runs program as argv0 with the given operands.
 Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,
