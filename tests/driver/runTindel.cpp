@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -102,8 +101,20 @@ Outcome runTindel(const std::vector<std::string>& operands,
 }
 
 std::string maskTimes(const std::string& text) {
-    static const std::regex figure("[0-9]+ms");
-    return std::regex_replace(text, figure, "#ms");
+    std::string masked;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end > i && text.compare(end, 2, "ms") == 0) {
+            masked += '#';
+        } else {
+            masked.append(text, i, end - i);
+            if (end == i) masked += text[end++];
+        }
+        i = end;
+    }
+    return masked;
 }
 
 std::string writeFixture(const std::string& name, const std::string& bytes) {
