@@ -1,12 +1,13 @@
 // The five global distances on random byte sequences of equal length over 4, 16 and 64 symbols.
 // Dense computations report the time per table cell (m * n), sparse ones the time per match
-// entry (terminal included), in seconds with an SI prefix (n = ns); the dense gap-limited
+// entry (terminal included), in ns; the dense gap-limited
 // table, whose cost grows with entries times the window, reports both.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "benchInputs.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
@@ -16,26 +17,17 @@
 
 namespace {
 
-// Sequences A and B of `length` symbols from 0..symbols-1, their match list of transposition 0,
-// the position index and a distance table of length + 2 rows, all released on destruction.
-struct Inputs {
-    int m, n;
-    std::vector<unsigned char> A, B;
+// The sequences with their match list of transposition 0, the position index and a distance
+// table of m + 2 rows, all released on destruction.
+struct Inputs : Sequences {
     matchList list;
     integerList Sigma[256];
     int64_t entries;  // match entries of the list after the origin, the terminal included
-    std::vector<int> cells;
-    std::vector<int*> rows;
+    Table table;
 
-    Inputs(int length, int symbols)
-        : m(length), n(length), A(length + 2, 0), B(length + 2, 0),
-          cells(static_cast<size_t>(length + 2) * (length + 2)), rows(length + 2) {
-        std::mt19937 random(977);
-        std::uniform_int_distribution<int> symbol(0, symbols - 1);
-        for (int i = 1; i <= m; ++i) A[i] = static_cast<unsigned char>(symbol(random));
-        for (int j = 1; j <= n; ++j) B[j] = static_cast<unsigned char>(symbol(random));
+    Inputs(int length, int alphabet)
+        : Sequences(length, alphabet), table(length + 2, length + 2) {
         entries = preProcess(A.data(), B.data(), m, n, &list, Sigma, 0);
-        for (int r = 0; r < m + 2; ++r) rows[r] = cells.data() + static_cast<size_t>(r) * (n + 2);
     }
     ~Inputs() {
         releaseMatchList(&list);
@@ -45,22 +37,18 @@ struct Inputs {
     Inputs& operator=(const Inputs&) = delete;
 };
 
-const benchmark::Counter::Flags perItem =
-    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
-
 void perCell(benchmark::State& state, const Inputs& in) {
-    state.counters["ns_per_cell"] =
-        benchmark::Counter(static_cast<double>(in.m) * in.n, perItem);
+    perItemCounter(state, "per_cell", static_cast<double>(in.m) * in.n);
 }
 void perEntry(benchmark::State& state, const Inputs& in) {
-    state.counters["ns_per_entry"] =
-        benchmark::Counter(static_cast<double>(in.entries), perItem);
+    perItemCounter(state, "per_entry", static_cast<double>(in.entries));
 }
 
 void BM_processDP(benchmark::State& state) {
     Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(processDP(in.A.data(), in.B.data(), in.m, in.n, in.rows.data(), 0));
+        benchmark::DoNotOptimize(
+            processDP(in.A.data(), in.B.data(), in.m, in.n, in.table.rows.data(), 0));
     perCell(state, in);
 }
 
@@ -80,7 +68,8 @@ void BM_processDPAlpha(benchmark::State& state) {
     Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const int alpha = static_cast<int>(state.range(2));
     for (auto _ : state)
-        benchmark::DoNotOptimize(processDPAlpha(in.m, in.n, &in.list, in.rows.data(), alpha));
+        benchmark::DoNotOptimize(
+            processDPAlpha(in.m, in.n, &in.list, in.table.rows.data(), alpha));
     perCell(state, in);
     perEntry(state, in);
 }

@@ -15,65 +15,17 @@
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
+#include "benchInputs.h"
 #include "matches/allTranspositions.h"
 
 namespace {
 
-// Random sequences of `length` symbols from 0..alphabet-1, with the same seed as the search
-// benchmark.
-struct Sequences {
-    int m, n, symbols;
-    std::vector<unsigned char> A, B;
-    Sequences(int length, int alphabet)
-        : m(length), n(length), symbols(alphabet), A(length + 2, 0), B(length + 2, 0) {
-        std::mt19937 random(977);
-        std::uniform_int_distribution<int> symbol(0, alphabet - 1);
-        for (int i = 1; i <= m; ++i) A[i] = static_cast<unsigned char>(symbol(random));
-        for (int j = 1; j <= n; ++j) B[j] = static_cast<unsigned char>(symbol(random));
-    }
-};
-
-// The sequences with their 513 lists and a distance table of length + 2 rows.
-struct Inputs : Sequences {
-    std::vector<matchList> Mt;
-    int computed = 0;  // slots that hold a match
-    std::vector<int> cells;
-    std::vector<int*> rows;
-
-    Inputs(int length, int alphabet)
-        : Sequences(length, alphabet), Mt(transpositionSlots),
-          cells(static_cast<size_t>(length + 2) * (length + 2)), rows(length + 2) {
-        preProcessAllTranspositions(A.data(), B.data(), m, n, Mt.data());
-        for (const matchList& list : Mt) computed += holdsMatch(&list);
-        for (int r = 0; r < m + 2; ++r) rows[r] = cells.data() + static_cast<size_t>(r) * (n + 2);
-    }
-    ~Inputs() {
-        for (matchList& list : Mt) releaseMatchList(&list);
-    }
-    Inputs(const Inputs&) = delete;
-    Inputs& operator=(const Inputs&) = delete;
-
-    // Match entries one loop over the computed slots handles: every pair, and each terminal.
+// The lists of all transpositions and a distance table; one loop over the computed slots handles
+// every pair and each terminal.
+struct Inputs : AllTranspositions {
+    using AllTranspositions::AllTranspositions;
     double entries() const { return static_cast<double>(m) * n + computed; }
 };
-
-// The lists of 8,000-byte inputs take 1 GB and a second to build, and the framework calls a
-// benchmark several times while it settles the iteration count, so the last inputs are kept.
-Inputs& inputsFor(int length, int symbols) {
-    static std::unique_ptr<Inputs> kept;
-    if (!kept || kept->m != length || kept->symbols != symbols) {
-        kept.reset();  // the old inputs go before the new ones are built
-        kept.reset(new Inputs(length, symbols));
-    }
-    return *kept;
-}
-
-const benchmark::Counter::Flags perItem =
-    benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert;
-
-void perItemCounter(benchmark::State& state, const char* name, double items) {
-    state.counters[name] = benchmark::Counter(1e-9 * items, perItem);
-}
 
 void BM_preProcessAllTranspositions(benchmark::State& state) {
     const Sequences in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -85,7 +37,7 @@ void BM_preProcessAllTranspositions(benchmark::State& state) {
         for (matchList& list : Mt) releaseMatchList(&list);
         state.ResumeTiming();
     }
-    perItemCounter(state, "ns_per_entry", static_cast<double>(in.m) * in.n);
+    perItemCounter(state, "per_entry", static_cast<double>(in.m) * in.n);
 }
 
 // The yardstick: m * n records of the size of a list entry, written front to back into fresh
@@ -120,7 +72,7 @@ void BM_sequentialWriteFresh(benchmark::State& state) {
         delete[] records;
         state.ResumeTiming();
     }
-    perItemCounter(state, "ns_per_entry", static_cast<double>(count));
+    perItemCounter(state, "per_entry", static_cast<double>(count));
 }
 
 void BM_sequentialWriteReused(benchmark::State& state) {
@@ -129,7 +81,7 @@ void BM_sequentialWriteReused(benchmark::State& state) {
     std::unique_ptr<record[]> records(new record[count]);
     writeRecords(records.get(), length, length);
     for (auto _ : state) writeRecords(records.get(), length, length);
-    perItemCounter(state, "ns_per_entry", static_cast<double>(count));
+    perItemCounter(state, "per_entry", static_cast<double>(count));
 }
 
 // Least distance over the slots with a match, as the driver forms each d_ID^t line.
@@ -142,28 +94,28 @@ int leastOverSlots(const Inputs& in, Sweep sweep) {
 }
 
 void BM_processSparseFastAllTranspositions(benchmark::State& state) {
-    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             leastOverSlots(in, [&](int i) { return processSparseFast(in.m, in.n, &in.Mt[i]); }));
-    perItemCounter(state, "ns_per_entry", in.entries());
+    perItemCounter(state, "per_entry", in.entries());
 }
 
 void BM_processSparseAllTranspositions(benchmark::State& state) {
-    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(
             leastOverSlots(in, [&](int i) { return processSparse(in.m, in.n, &in.Mt[i]); }));
-    perItemCounter(state, "ns_per_entry", in.entries());
+    perItemCounter(state, "per_entry", in.entries());
 }
 
 void BM_processDPAllTranspositions(benchmark::State& state) {
-    Inputs& in = inputsFor(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(leastOverSlots(in, [&](int i) {
-            return processDP(in.A.data(), in.B.data(), in.m, in.n, in.rows.data(), i - 256);
+            return processDP(in.A.data(), in.B.data(), in.m, in.n, in.table.rows.data(), i - 256);
         }));
-    perItemCounter(state, "ns_per_cell", static_cast<double>(in.m) * in.n * in.computed);
+    perItemCounter(state, "per_cell", static_cast<double>(in.m) * in.n * in.computed);
 }
 
 void sizesAndAlphabets(benchmark::internal::Benchmark* b, std::vector<int64_t> lengths) {
