@@ -51,9 +51,12 @@ __attribute__((target("avx2"))) void wideRow(const int* above, int* row, const u
         const __m256i column = _mm256_add_epi32(_mm256_set1_epi32(j), lanes);
 
         __m256i w = _mm256_sub_epi32(candidate, column);
-        w = _mm256_min_epi32(w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byOne), none, 0x01));
-        w = _mm256_min_epi32(w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byTwo), none, 0x03));
-        w = _mm256_min_epi32(w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byFour), none, 0x0F));
+        w = _mm256_min_epi32(
+            w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byOne), none, 0x01));
+        w = _mm256_min_epi32(
+            w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byTwo), none, 0x03));
+        w = _mm256_min_epi32(
+            w, _mm256_blend_epi32(_mm256_permutevar8x32_epi32(w, byFour), none, 0x0F));
         w = _mm256_min_epi32(w, carry);
         carry = _mm256_permutevar8x32_epi32(w, lastLane);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + j), _mm256_add_epi32(w, column));
