@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "distance/liveRows.h"
 #include "distance/predecessorTree.h"
 
 int processSparseFast(int m, int n, const matchList* list) {
@@ -16,19 +17,12 @@ int processSparseFast(int m, int n, const matchList* list) {
     // The live rows: row 0 and every row whose value is below that of all live rows beneath it.
     predecessorTree live(static_cast<uint32_t>(m) + 1);
     live.insert(0);
-    const uint32_t size = live.size;
 
     for (const matchNode* entry = list->head->next; entry != nullptr; entry = entry->next) {
         const uint32_t row = static_cast<uint32_t>(entry->posA);
         const int chained = value[live.predecessor(row)] - 2;
         live.insert(row);
-        if (chained < value[row]) {
-            value[row] = chained;
-            // Rows above with a value no better than the new one can never be chained from again.
-            for (uint32_t s = live.successor(row); s < size && value[s] >= chained;
-                 s = live.successor(row))
-                live.erase(s);
-        }
+        lowerRow(live, value, row, chained);
     }
     return static_cast<int>(static_cast<int64_t>(m) + n + value[m + 1] + 2);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "distance/liveRows.h"
 #include "distance/predecessorTree.h"
 
 void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* openMarks,
@@ -20,7 +21,6 @@ void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* o
     // The live rows: row 0 and every row whose value is below that of all live rows beneath it.
     predecessorTree live(static_cast<uint32_t>(m));
     live.insert(0);
-    const uint32_t size = live.size;
 
     // e = k - h - m is formed in 64 bits: h >= -3n - 1, so any 32-bit k keeps its meaning, and a
     // huge k simply closes the interval at n.
@@ -32,13 +32,7 @@ void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* o
         // A chain may also start at this pair, which costs posA - 1, a value of -(posB + 1).
         const int h = std::min(value[live.predecessor(row)] - 2, -(posB + 1));
         live.insert(row);
-        if (h < value[row]) {
-            value[row] = h;
-            // Rows above with a value no better than the new one can never be chained from again.
-            for (uint32_t s = live.successor(row); s < size && value[s] >= h;
-                 s = live.successor(row))
-                live.erase(s);
-        }
+        lowerRow(live, value, row, h);
         // Marked with this pair's h even when the row kept a lower value: the pair that set it
         // marked an interval that starts earlier and ends no earlier, and marks only add up.
         const int64_t e = reach - h;
