@@ -30,44 +30,43 @@ struct Inputs : AllTranspositions {
     }
 };
 
-void BM_searchOccurrencesAllTranspositions(benchmark::State& state) {
-    Inputs& in = keptInputs<Inputs>(state);
+// One search over all transpositions as the driver runs it: a fresh occurrence list, cleared
+// marks, searchOne(i) for every slot i with a match, and the sweep; the list is released outside
+// the timing. Reports the time per item and the occurrences found.
+template <typename SearchOne>
+void searchAllTranspositions(benchmark::State& state, Inputs& in, const char* itemName,
+                             double items, SearchOne searchOne) {
     int found = 0;
     for (auto _ : state) {
         occList* list = createOcclist();
         in.clearMarks();
         for (int i = 0; i < transpositionSlots; ++i)
-            if (holdsMatch(&in.Mt[i]))
-                searchOccurrences(in.m, in.n, in.k, i - 256, &in.Mt[i], in.openMarks.data(),
-                                  in.closeMarks.data());
+            if (holdsMatch(&in.Mt[i])) searchOne(i);
         found = reportOccurrences(in.n, in.openMarks.data(), in.closeMarks.data(), list);
         state.PauseTiming();
         emptyOcclist(list);
         state.ResumeTiming();
     }
-    perItemCounter(state, "per_entry", static_cast<double>(in.m) * in.n);
+    perItemCounter(state, itemName, items);
     state.counters["occurrences"] = found;
     state.counters["transpositions"] = in.computed;
 }
 
+void BM_searchOccurrencesAllTranspositions(benchmark::State& state) {
+    Inputs& in = keptInputs<Inputs>(state);
+    searchAllTranspositions(state, in, "per_entry", static_cast<double>(in.m) * in.n, [&](int i) {
+        searchOccurrences(in.m, in.n, in.k, i - 256, &in.Mt[i], in.openMarks.data(),
+                          in.closeMarks.data());
+    });
+}
+
 void BM_searchDPAllTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
-    int found = 0;
-    for (auto _ : state) {
-        occList* list = createOcclist();
-        in.clearMarks();
-        for (int i = 0; i < transpositionSlots; ++i)
-            if (holdsMatch(&in.Mt[i]))
-                searchDP(in.A.data(), in.B.data(), in.m, in.n, in.k, in.table.rows.data(), i - 256,
-                         in.openMarks.data(), in.closeMarks.data());
-        found = reportOccurrences(in.n, in.openMarks.data(), in.closeMarks.data(), list);
-        state.PauseTiming();
-        emptyOcclist(list);
-        state.ResumeTiming();
-    }
-    perItemCounter(state, "per_cell", static_cast<double>(in.m) * in.n * in.computed);
-    state.counters["occurrences"] = found;
-    state.counters["transpositions"] = in.computed;
+    const double cells = static_cast<double>(in.m) * in.n * in.computed;
+    searchAllTranspositions(state, in, "per_cell", cells, [&](int i) {
+        searchDP(in.A.data(), in.B.data(), in.m, in.n, in.k, in.table.rows.data(), i - 256,
+                 in.openMarks.data(), in.closeMarks.data());
+    });
 }
 
 // One table of searchDP, t = 0, without the sweep: the per-cell cost at every size.

@@ -21,15 +21,21 @@ void clearMarks(int n, int* openMarks, int* closeMarks) {
     }
 }
 
+// Calls visit(i) for every slot i of Mt that holds a match, in slot order.
+template <typename Visit>
+void forSlotsWithMatch(Visit visit) {
+    for (int i = 0; i < transpositionSlots; ++i)
+        if (holdsMatch(&Mt[i])) visit(i);
+}
+
 // Least distance that sweep gives over the slots of Mt that hold a match.
 template <typename Sweep>
 int leastOverSlots(Sweep sweep) {
     int least = INT_MAX;
-    for (int i = 0; i < transpositionSlots; ++i) {
-        if (!holdsMatch(&Mt[i])) continue;
+    forSlotsWithMatch([&](int i) {
         const int v = sweep(i);
         if (v <= least) least = v;
-    }
+    });
     return least;
 }
 
@@ -50,9 +56,8 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     int* openMarks = new int[n + 1];
     int* closeMarks = new int[n + 1];
     clearMarks(n, openMarks, closeMarks);
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i]))
-            searchOccurrences(m, n, k, i - 256, &Mt[i], openMarks, closeMarks);
+    forSlotsWithMatch(
+        [&](int i) { searchOccurrences(m, n, k, i - 256, &Mt[i], openMarks, closeMarks); });
     const int fastCount = reportOccurrences(n, openMarks, closeMarks, fastOccurrences);
     std::printf("\nSearch(fast) took %dms, found %d occurrences\n", stopclock(), fastCount);
     emptyOcclist(fastOccurrences);
@@ -68,8 +73,8 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     startclock();
     occList* denseOccurrences = createOcclist();
     clearMarks(n, openMarks, closeMarks);
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i])) searchDP(A, B, m, n, k, D, i - 256, openMarks, closeMarks);
+    forSlotsWithMatch(
+        [&](int i) { searchDP(A, B, m, n, k, D, i - 256, openMarks, closeMarks); });
     const int denseCount = reportOccurrences(n, openMarks, closeMarks, denseOccurrences);
     std::printf("\nSearch took %dms, found %d occurrences\n", stopclock(), denseCount);
     emptyOcclist(denseOccurrences);
