@@ -133,10 +133,10 @@ TEST(BitParallelLcs, TableOfShapesAgainstTheReference) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bitMasks masks = makeBitMasks(c.a.data(), c.a.size());
-        for (const int t : {0, 1, -1, 2, 9, 96, 100, -100, 255, -255, 256, -256, INT_MAX, INT_MIN}) {
+        for (const int t : {0, 1, -1, 2, 9, 96, 100, -100, 255, -255, 256, -256, INT_MAX,
+                            INT_MIN}) {
             SCOPED_TRACE("t=" + std::to_string(t));
-            const std::size_t expected = t == INT_MAX || t == INT_MIN ? 0 : referenceLcs(c.a, c.b, t);
-            EXPECT_EQ(bitParallelLcs(masks, c.b.data(), c.b.size(), t), expected);
+            EXPECT_EQ(bitParallelLcs(masks, c.b.data(), c.b.size(), t), referenceLcs(c.a, c.b, t));
         }
     }
     // The extremes of the byte range meet only at t = +-255.
@@ -183,7 +183,9 @@ TEST(BitParallelBest, KnownCasesAndTheTieRule) {
 // below minLcs otherwise, and what it reports is always a true LCS of its transposition.
 TEST(BitParallelBest, RandomPairsAgainstTheReference) {
     std::mt19937 random(2024);
-    const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto draw = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     for (int pair = 0; pair < 250; ++pair) {
         const int alphabet = draw(1, 6);
         const std::size_t m = static_cast<std::size_t>(draw(0, pair % 5 == 0 ? 140 : 70));
