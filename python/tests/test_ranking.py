@@ -50,8 +50,8 @@ def k_for(measure):
 def test_cdist_equals_the_pairwise_scores(collection, measure):
     queries = collection[:6]
     if measure != "occurrences":
-        # For an empty query the ranking library counts every end of the item (the empty
-        # passage is within any k), where tindel's Search, and so search(), finds none.
+        # For an empty query the ranking library counts every end of the item, as the report's
+        # dense Search does (the empty passage is within any k); search() lists none.
         queries.append(b"")
     matrix = tindel.cdist(queries, collection, measure=measure, k=k_for(measure))
     assert matrix.shape == (len(queries), len(collection))
