@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 
 // Sequence buffers A and B of `length` symbols each from 0..alphabet-1 (0 on both sides).
 struct Sequences {

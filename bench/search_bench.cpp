@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "benchInputs.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
 #include "search/sparseSearch.h"

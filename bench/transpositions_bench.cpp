@@ -16,7 +16,7 @@
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "benchInputs.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 
 namespace {
 

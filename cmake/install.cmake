@@ -2,7 +2,7 @@
 # CMake package, so that another project can find_package(tindel) and call them.
 include(CMakePackageConfigHelpers)
 
-set(TINDEL_LIBRARIES matches rbtree distance search)
+set(TINDEL_LIBRARIES matches rbtree structures distance search)
 foreach(library ${TINDEL_LIBRARIES})
   set_target_properties(${library} PROPERTIES EXPORT_NAME ${library} OUTPUT_NAME tindel_${library})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${library}

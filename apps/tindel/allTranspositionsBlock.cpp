@@ -1,4 +1,4 @@
-#include "driver/allTranspositions.h"
+#include "allTranspositionsBlock.h"
 
 #include <climits>
 #include <cstdio>
@@ -6,8 +6,8 @@
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
-#include "driver/globals.h"
-#include "driver/stopwatch.h"
+#include "globals.h"
+#include "stopwatch.h"
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
 #include "search/sparseSearch.h"

@@ -1,4 +1,4 @@
-#include "driver/globals.h"
+#include "globals.h"
 
 integerList Sigma[256];
 matchList M;

@@ -1,7 +1,7 @@
 // The long-lived data of a run, owned by the driver.
 #pragma once
 
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
 extern integerList Sigma[256];            // position index of A

@@ -7,13 +7,13 @@
 #include <memory>
 #include <new>
 
-#include "driver/allTranspositions.h"
-#include "driver/globals.h"
-#include "driver/memoryCheck.h"
-#include "driver/operands.h"
-#include "driver/readFile.h"
-#include "driver/singleTransposition.h"
-#include "driver/stopwatch.h"
+#include "allTranspositionsBlock.h"
+#include "globals.h"
+#include "memoryCheck.h"
+#include "operands.h"
+#include "readFile.h"
+#include "singleTranspositionBlock.h"
+#include "stopwatch.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "driver/memoryCheck.h"
+#include "memoryCheck.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 #include "rbtree/redBlackTree.h"
 

@@ -1,4 +1,4 @@
-#include "driver/operands.h"
+#include "operands.h"
 
 #include <climits>
 #include <cstdlib>

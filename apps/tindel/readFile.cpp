@@ -1,4 +1,4 @@
-#include "driver/readFile.h"
+#include "readFile.h"
 
 #include <sys/stat.h>
 

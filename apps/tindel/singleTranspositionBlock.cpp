@@ -1,4 +1,4 @@
-#include "driver/singleTransposition.h"
+#include "singleTranspositionBlock.h"
 
 #include <cstdio>
 
@@ -7,8 +7,8 @@
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
-#include "driver/globals.h"
-#include "driver/stopwatch.h"
+#include "globals.h"
+#include "stopwatch.h"
 
 int** compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m, int n,
                                  int alpha, int preprocessingTime) {

@@ -1,4 +1,4 @@
-#include "driver/stopwatch.h"
+#include "stopwatch.h"
 
 #include <unistd.h>
 

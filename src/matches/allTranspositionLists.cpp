@@ -1,4 +1,4 @@
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 
 #include <new>
 

@@ -1,6 +1,6 @@
 #include "search/denseSearch.h"
 
-#include "distance/indelTable.h"
+#include "structures/indelTable.h"
 
 void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,
               int* openMarks, int* closeMarks) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "distance/liveRows.h"
-#include "distance/predecessorTree.h"
+#include "structures/liveRows.h"
+#include "structures/predecessorTree.h"
 
 void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* openMarks,
                        int* closeMarks) {

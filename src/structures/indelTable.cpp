@@ -1,4 +1,4 @@
-#include "distance/indelTable.h"
+#include "structures/indelTable.h"
 
 #include <immintrin.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "distance/predecessorTree.h"
+#include "structures/predecessorTree.h"
 
 // When candidate is strictly below value[row], sets value[row] to it and erases from live every
 // row above row whose value is no lower: such a row can never again be the best one to chain

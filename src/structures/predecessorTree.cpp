@@ -1,4 +1,4 @@
-#include "distance/predecessorTree.h"
+#include "structures/predecessorTree.h"
 
 #include <cmath>
 #include <stdexcept>

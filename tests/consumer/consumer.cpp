@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "distance/sparseFast.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 
 int main() {
     // Buffers hold the symbols at positions 1..length, with 0 on both sides.

@@ -16,7 +16,7 @@
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 #include "reference/indelReference.h"
 #include "reference/searchReference.h"

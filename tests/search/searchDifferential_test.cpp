@@ -10,7 +10,7 @@
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "reference/indelReference.h"
 #include "reference/searchReference.h"
 #include "search/denseSearch.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "distance/predecessorTree.h"
+#include "structures/predecessorTree.h"
 
 namespace {
 
