@@ -1,45 +1,13 @@
 #include "allTranspositionsBlock.h"
 
-#include <climits>
 #include <cstdio>
+#include <memory>
 
-#include "distance/denseIndel.h"
-#include "distance/sparseDistance.h"
-#include "distance/sparseFast.h"
 #include "globals.h"
-#include "stopwatch.h"
-#include "search/denseSearch.h"
 #include "search/occurrences.h"
-#include "search/sparseSearch.h"
-
-namespace {
-
-void clearMarks(int n, int* openMarks, int* closeMarks) {
-    for (int j = 1; j <= n; ++j) {
-        openMarks[j] = 0;
-        closeMarks[j] = 0;
-    }
-}
-
-// Calls visit(i) for every slot i of Mt that holds a match, in slot order.
-template <typename Visit>
-void forSlotsWithMatch(Visit visit) {
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i])) visit(i);
-}
-
-// Least distance that sweep gives over the slots of Mt that hold a match.
-template <typename Sweep>
-int leastOverSlots(Sweep sweep) {
-    int least = INT_MAX;
-    forSlotsWithMatch([&](int i) {
-        const int v = sweep(i);
-        if (v <= least) least = v;
-    });
-    return least;
-}
-
-}  // namespace
+#include "stopwatch.h"
+#include "transpositions/leastOverTranspositions.h"
+#include "transpositions/searchOverTranspositions.h"
 
 void compareAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n, int k,
                               int** D) {
@@ -48,38 +16,33 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     std::printf("\nPreprocessing for all transpositions took %dms\n", stopclock());
 
     startclock();
-    const int sparseFast = leastOverSlots([&](int i) { return processSparseFast(m, n, &Mt[i]); });
+    const int sparseFast = sparseFastOverTranspositions(m, n, Mt).distance;
     std::printf("\nSparse(fast) DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), sparseFast);
 
+    // The mark arrays are made inside the first search's interval and serve both searches.
     startclock();
     occList* fastOccurrences = createOcclist();
-    int* openMarks = new int[n + 1];
-    int* closeMarks = new int[n + 1];
-    clearMarks(n, openMarks, closeMarks);
-    forSlotsWithMatch(
-        [&](int i) { searchOccurrences(m, n, k, i - 256, &Mt[i], openMarks, closeMarks); });
-    const int fastCount = reportOccurrences(n, openMarks, closeMarks, fastOccurrences);
+    const std::unique_ptr<int[]> openMarks(new int[n + 1]);
+    const std::unique_ptr<int[]> closeMarks(new int[n + 1]);
+    const int fastCount = sparseSearchOverTranspositions(m, n, k, Mt, openMarks.get(),
+                                                         closeMarks.get(), fastOccurrences);
     std::printf("\nSearch(fast) took %dms, found %d occurrences\n", stopclock(), fastCount);
     emptyOcclist(fastOccurrences);
 
     startclock();
-    const int sparse = leastOverSlots([&](int i) { return processSparse(m, n, &Mt[i]); });
+    const int sparse = sparseOverTranspositions(m, n, Mt).distance;
     std::printf("\nSparse DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), sparse);
 
     startclock();
-    const int dense = leastOverSlots([&](int i) { return processDP(A, B, m, n, D, i - 256); });
+    const int dense = denseOverTranspositions(A, B, m, n, D, Mt).distance;
     std::printf("\nDense DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), dense);
 
     startclock();
     occList* denseOccurrences = createOcclist();
-    clearMarks(n, openMarks, closeMarks);
-    forSlotsWithMatch(
-        [&](int i) { searchDP(A, B, m, n, k, D, i - 256, openMarks, closeMarks); });
-    const int denseCount = reportOccurrences(n, openMarks, closeMarks, denseOccurrences);
+    const int denseCount = denseSearchOverTranspositions(A, B, m, n, k, D, Mt, openMarks.get(),
+                                                         closeMarks.get(), denseOccurrences);
     std::printf("\nSearch took %dms, found %d occurrences\n", stopclock(), denseCount);
     emptyOcclist(denseOccurrences);
 
-    cleanUp(Sigma, D, m + 2, &M, Mt);
-    delete[] openMarks;
-    delete[] closeMarks;
+    cleanUp(Sigma, &M, Mt);
 }

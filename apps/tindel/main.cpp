@@ -46,9 +46,9 @@ int run(char** argv) {
     std::printf("|M|=%lld\n", matches);
     std::fflush(stdout);
 
-    int** D = compareSingleTransposition(A, B, m, n, alpha, preprocessingTime);
+    distanceTable table = compareSingleTransposition(A, B, m, n, alpha, preprocessingTime);
 
-    compareAllTranspositions(A, B, m, n, k, D);
+    compareAllTranspositions(A, B, m, n, k, table.rows());
 
     return 1;
 }

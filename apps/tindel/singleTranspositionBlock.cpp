@@ -10,8 +10,8 @@
 #include "globals.h"
 #include "stopwatch.h"
 
-int** compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m, int n,
-                                 int alpha, int preprocessingTime) {
+distanceTable compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m,
+                                         int n, int alpha, int preprocessingTime) {
     startclock();
     const int sparse = processSparse(m, n, &M);
     const int sparseTime = stopclock();
@@ -24,8 +24,8 @@ int** compareSingleTransposition(const unsigned char* A, const unsigned char* B,
     const int sparseAlpha = processSparseAlpha(B, m, n, &M, Sigma, alpha);
     const int sparseAlphaTime = stopclock();
 
-    int** D = new int*[m + 2];
-    for (int r = 0; r < m + 2; ++r) D[r] = new int[n + 2];
+    distanceTable table(m + 2, n + 2);
+    int** D = table.rows();
 
     startclock();
     const int dense = processDP(A, B, m, n, D, 0);
@@ -43,5 +43,5 @@ int** compareSingleTransposition(const unsigned char* A, const unsigned char* B,
                 preprocessingTime, sparseTime, sparseFastTime, denseTime, sparseAlphaTime,
                 denseAlphaTime);
     std::fflush(stdout);
-    return D;
+    return table;
 }

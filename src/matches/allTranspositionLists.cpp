@@ -24,10 +24,8 @@ void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B,
     for (int i = 0; i < transpositionSlots; ++i) appendMatch(&Mt[i], m + 1, n + 1);
 }
 
-void cleanUp(integerList* Sigma, int** D, int rows, matchList* M, matchList* Mt) {
+void cleanUp(integerList* Sigma, matchList* M, matchList* Mt) {
     releasePositionIndex(Sigma);
-    for (int r = 0; r < rows; ++r) delete[] D[r];
-    delete[] D;
     releaseMatchList(M);
     for (int i = 0; i < transpositionSlots; ++i) releaseMatchList(&Mt[i]);
 }

@@ -1,4 +1,4 @@
-// Match lists of all 513 transposition slots, and the release of all long-lived data.
+// Match lists of all 513 transposition slots, and the release of the long-lived match data.
 #pragma once
 
 #include "matches/matchList.h"
@@ -13,6 +13,6 @@ constexpr int transpositionSlots = 513;
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt);
 
-// Releases the position index Sigma, the first `rows` rows of the distance table D and D itself,
-// the list M and the 513 lists of Mt. Nothing is reset; all of them are dead afterwards.
-void cleanUp(integerList* Sigma, int** D, int rows, matchList* M, matchList* Mt);
+// Releases the position index Sigma, the list M and the 513 lists of Mt. Nothing is reset; all of
+// them are dead afterwards. (The distance table releases itself: structures/distanceTable.h.)
+void cleanUp(integerList* Sigma, matchList* M, matchList* Mt);

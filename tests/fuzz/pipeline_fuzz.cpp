@@ -23,6 +23,7 @@
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
 #include "search/sparseSearch.h"
+#include "structures/distanceTable.h"
 
 namespace {
 
@@ -138,8 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(x == nullptr && y == nullptr, "slot 0 and M differ in length");
     }
 
-    int** D = new int*[m + 2];
-    for (int r = 0; r < m + 2; ++r) D[r] = new int[n + 2];
+    distanceTable table(m + 2, n + 2);
+    int** D = table.rows();
 
     // Transposition 0: the three indel distances and the two gap-limited ones.
     const int sparse0 = processSparse(m, n, &M);
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     emptyOcclist(fastList);
     emptyOcclist(denseList);
-    cleanUp(Sigma, D, m + 2, &M, Mt);
+    cleanUp(Sigma, &M, Mt);
     delete[] Mt;
     delete[] openMarks;
     delete[] closeMarks;

@@ -1,0 +1,21 @@
+// d_ID^t(A, B), the least d_ID(A + t, B) over the transpositions t with a match, by the trie
+// sweep, the tree sweep and the dense table: one function per line of the report.
+#pragma once
+
+#include "transpositions/slots.h"
+
+// Each reads the 513 lists Mt of all transpositions (only read) and returns the least distance
+// with a transposition reaching it (the one of least |t|, the lower on a tie); 2147483647 and
+// t = 0 when no slot holds a match, which is exactly when m = 0 or n = 0.
+
+// By processSparseFast over every slot with a match.
+leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt);
+
+// By processSparse over every slot with a match. Throws std::bad_alloc when a tree runs out of
+// memory.
+leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt);
+
+// By processDP for the t of every slot with a match, reading A[1..m] and B[1..n] and using D
+// (at least m + 1 rows of n + 1 ints) as scratch.
+leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
+                                      int** D, const matchList* Mt);
