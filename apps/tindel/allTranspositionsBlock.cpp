@@ -34,13 +34,14 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     std::printf("\nSparse DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), sparse);
 
     startclock();
-    const int dense = denseOverTranspositions(A, B, m, n, D, Mt).distance;
+    const int dense = denseOverTranspositions(A, B, m, n, D, matchingOf(Mt)).distance;
     std::printf("\nDense DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), dense);
 
     startclock();
     occList* denseOccurrences = createOcclist();
-    const int denseCount = denseSearchOverTranspositions(A, B, m, n, k, D, Mt, openMarks.get(),
-                                                         closeMarks.get(), denseOccurrences);
+    const int denseCount = denseSearchOverTranspositions(A, B, m, n, k, D, matchingOf(Mt),
+                                                         openMarks.get(), closeMarks.get(),
+                                                         denseOccurrences);
     std::printf("\nSearch took %dms, found %d occurrences\n", stopclock(), denseCount);
     emptyOcclist(denseOccurrences);
 

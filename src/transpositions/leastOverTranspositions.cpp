@@ -6,12 +6,12 @@
 
 namespace {
 
-// The best of distanceOf(t, list) over the slots with a match.
+// The best of distanceOf(t) over the t of matching.
 template <typename DistanceOf>
-leastDistance leastOver(const matchList* Mt, DistanceOf distanceOf) {
+leastDistance leastOver(const matchingTranspositions& matching, DistanceOf distanceOf) {
     leastDistance best = noTransposition;
-    forSlotsWithMatch(Mt, [&](int t, const matchList* list) {
-        const int distance = distanceOf(t, list);
+    forMatchingTranspositions(matching, [&](int t) {
+        const int distance = distanceOf(t);
         if (beats(distance, t, best)) best = {distance, t};
     });
     return best;
@@ -20,14 +20,14 @@ leastDistance leastOver(const matchList* Mt, DistanceOf distanceOf) {
 }  // namespace
 
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(Mt, [&](int, const matchList* list) { return processSparseFast(m, n, list); });
+    return leastOver(matchingOf(Mt), [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
 }
 
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(Mt, [&](int, const matchList* list) { return processSparse(m, n, list); });
+    return leastOver(matchingOf(Mt), [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
 }
 
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
-                                      int** D, const matchList* Mt) {
-    return leastOver(Mt, [&](int t, const matchList*) { return processDP(A, B, m, n, D, t); });
+                                      int** D, const matchingTranspositions& matching) {
+    return leastOver(matching, [&](int t) { return processDP(A, B, m, n, D, t); });
 }

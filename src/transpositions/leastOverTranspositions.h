@@ -4,18 +4,19 @@
 
 #include "transpositions/slots.h"
 
-// Each reads the 513 lists Mt of all transpositions (only read) and returns the least distance
-// with a transposition reaching it (the one of least |t|, the lower on a tie); 2147483647 and
-// t = 0 when no slot holds a match, which is exactly when m = 0 or n = 0.
+// Each returns the least distance with a transposition reaching it (the one of least |t|, the
+// lower on a tie); 2147483647 and t = 0 when no transposition has a match, which is exactly when
+// m = 0 or n = 0.
 
-// By processSparseFast over every slot with a match.
+// By processSparseFast over every slot of Mt (the 513 lists of all transpositions, only read)
+// that holds a match.
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt);
 
-// By processSparse over every slot with a match. Throws std::bad_alloc when a tree runs out of
-// memory.
+// By processSparse over every slot of Mt that holds a match. Throws std::bad_alloc when a tree
+// runs out of memory.
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt);
 
-// By processDP for the t of every slot with a match, reading A[1..m] and B[1..n] and using D
-// (at least m + 1 rows of n + 1 ints) as scratch.
+// By processDP for every t of matching (matchingOf gives it), reading A[1..m] and B[1..n] and
+// using D (at least m + 1 rows of n + 1 ints) as scratch.
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
-                                      int** D, const matchList* Mt);
+                                      int** D, const matchingTranspositions& matching);

@@ -25,36 +25,36 @@ void keepBest(int n, const int* distance, int t, std::vector<leastDistance>& end
 int sparseSearchOverTranspositions(int m, int n, int k, const matchList* Mt, int* openMarks,
                                    int* closeMarks, occList* list) {
     clearMarks(n, openMarks, closeMarks);
-    forSlotsWithMatch(Mt, [&](int t, const matchList* slot) {
-        searchOccurrences(m, n, k, t, slot, openMarks, closeMarks);
+    forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        searchOccurrences(m, n, k, t, &Mt[t + 256], openMarks, closeMarks);
     });
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
 int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
-                                  int k, int** D, const matchList* Mt, int* openMarks,
-                                  int* closeMarks, occList* list) {
+                                  int k, int** D, const matchingTranspositions& matching,
+                                  int* openMarks, int* closeMarks, occList* list) {
     clearMarks(n, openMarks, closeMarks);
-    forSlotsWithMatch(Mt, [&](int t, const matchList*) {
-        searchDP(A, B, m, n, k, D, t, openMarks, closeMarks);
-    });
+    forMatchingTranspositions(
+        matching, [&](int t) { searchDP(A, B, m, n, k, D, t, openMarks, closeMarks); });
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
 std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     std::vector<int> distance(static_cast<size_t>(n) + 1);
-    forSlotsWithMatch(Mt, [&](int t, const matchList* slot) {
-        sparseEndDistances(m, n, slot, distance.data());
+    forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        sparseEndDistances(m, n, &Mt[t + 256], distance.data());
         keepBest(n, distance.data(), t, ends);
     });
     return ends;
 }
 
 std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A, const unsigned char* B,
-                                                       int m, int n, int** D, const matchList* Mt) {
+                                                       int m, int n, int** D,
+                                                       const matchingTranspositions& matching) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
-    forSlotsWithMatch(Mt, [&](int t, const matchList*) {
+    forMatchingTranspositions(matching, [&](int t) {
         fillSearchTable(A, B, m, n, D, t);
         keepBest(n, D[m], t, ends);
     });

@@ -2,6 +2,8 @@
 // written once for every computation over all transpositions.
 #pragma once
 
+#include <array>
+
 #include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
@@ -11,7 +13,7 @@ struct leastDistance {
     int transposition;  // 0 when no transposition was computed
 };
 
-// The transposition that nothing was computed for yet.
+// The result before any transposition is computed.
 constexpr leastDistance noTransposition{2147483647, 0};
 
 // True when distance under t beats best: a lower distance, or an equal one at a t of lower
@@ -23,11 +25,21 @@ inline bool beats(int distance, int t, leastDistance best) {
     return size != bestSize ? size < bestSize : t < best.transposition;
 }
 
-// Calls visit(t, &Mt[t + 256]) for every slot of Mt (the 513 lists of all transpositions, only
-// read) that holds a match, in increasing t. A slot without one is skipped before any work: its
-// d_ID is m + n, above that of every slot with a match, and it has no occurrence with a match.
+// The transpositions under which at least one pair of positions matches: entry t + 256 for t in
+// -256..256. Only they are computed: any other t has d_ID = m + n, above that of every t with a
+// match, and no occurrence with a matched pair.
+using matchingTranspositions = std::array<bool, transpositionSlots>;
+
+// Read off the 513 lists Mt of all transpositions (only read): the slots that hold a match.
+matchingTranspositions matchingOf(const matchList* Mt);
+
+// The same set read off the symbols A[1..m] and B[1..n]: t matches when some c occurs in A and
+// c + t in B. For the dense computations, which need no lists.
+matchingTranspositions matchingOf(const unsigned char* A, const unsigned char* B, int m, int n);
+
+// Calls visit(t) for every t of matching, increasing.
 template <typename Visit>
-void forSlotsWithMatch(const matchList* Mt, Visit visit) {
+void forMatchingTranspositions(const matchingTranspositions& matching, Visit visit) {
     for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i])) visit(i - 256, &Mt[i]);
+        if (matching[i]) visit(i - 256);
 }
