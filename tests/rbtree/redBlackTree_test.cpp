@@ -20,7 +20,7 @@ struct KeyOrder {
 };
 using Model = std::map<keyType, int, KeyOrder>;
 
-std::string text(keyType k) { return "(" + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
+std::string text(keyType k) { return std::string("(") + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
 
 int insertKey(redBlackTree& tree, keyType key, int value) {
     recType rec{value, INT_MAX, INT_MAX};
@@ -47,7 +47,7 @@ int modelRangeMin(const Model& model, keyType lo, keyType hi) {
 // mean equal trees. leaf is the tree's sentinel.
 std::string shapeBelow(const nodeType* n, const nodeType* leaf) {
     if (n == leaf) return ".";
-    return "[" + text(n->key) + " " + std::to_string(n->rec.value) + " " + std::to_string(n->color) + " " +
+    return std::string("[") + text(n->key) + " " + std::to_string(n->rec.value) + " " + std::to_string(n->color) + " " +
            std::to_string(n->rec.minLeft) + " " + std::to_string(n->rec.minRight) + " " +
            shapeBelow(n->left, leaf) + " " + shapeBelow(n->right, leaf) + "]";
 }

@@ -1,0 +1,131 @@
+// The public functions: each checks its arguments, builds the buffers and structures that its
+// method needs, owned for the call, and calls the internal algorithm.
+#include "tindel/tindel.h"
+
+#include <climits>
+#include <cstddef>
+
+#include "api/inputs.h"
+#include "api/matchData.h"
+#include "distance/denseGapLimited.h"
+#include "distance/denseIndel.h"
+#include "distance/sparseDistance.h"
+#include "distance/sparseFast.h"
+#include "distance/sparseGapLimited.h"
+#include "structures/distanceTable.h"
+#include "transpositions/leastOverTranspositions.h"
+#include "transpositions/searchOverTranspositions.h"
+
+namespace tindel {
+
+namespace {
+
+const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";
+const char* const denseOrSparse = "dense or sparse";
+
+// The answer for an empty sequence, where no transposition has a match.
+TranspositionResult resultOf(leastDistance least, int m, int n) {
+    if (least.distance == noTransposition.distance) return {m + n, 0};
+    return {least.distance, least.transposition};
+}
+
+// The end positions whose best distance is at most k.
+std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
+    std::vector<Occurrence> occurrences;
+    for (std::size_t j = 1; j < ends.size(); ++j)
+        if (ends[j].distance <= k && ends[j].distance != noTransposition.distance)
+            occurrences.push_back({j, ends[j].transposition, ends[j].distance});
+    return occurrences;
+}
+
+}  // namespace
+
+int indelDistance(Sequence a, Sequence b, Method method) {
+    checkLength("indelDistance", "a", a);
+    checkLength("indelDistance", "b", b);
+    const int m = length(a), n = length(b);
+    switch (method) {
+        case Method::dense: {
+            const std::vector<unsigned char> A = padded(a), B = padded(b);
+            distanceTable table(m + 1, n + 1);
+            return processDP(A.data(), B.data(), m, n, table.rows(), 0);
+        }
+        case Method::sparse: {
+            const std::vector<unsigned char> A = padded(a), B = padded(b);
+            const matchesOfZero matches(A.data(), B.data(), m, n);
+            return processSparse(m, n, &matches.M);
+        }
+        // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
+        case Method::bitParallel:
+        case Method::sparseFast: {
+            const std::vector<unsigned char> A = padded(a), B = padded(b);
+            const matchesOfZero matches(A.data(), B.data(), m, n);
+            return processSparseFast(m, n, &matches.M);
+        }
+    }
+    notOffered("indelDistance", method, everyMethod);
+}
+
+std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method method) {
+    if (method != Method::dense && method != Method::sparse)
+        notOffered("gapLimitedDistance", method, denseOrSparse);
+    checkLength("gapLimitedDistance", "a", a);
+    checkLength("gapLimitedDistance", "b", b);
+    const int m = length(a), n = length(b);
+    const std::vector<unsigned char> A = padded(a), B = padded(b);
+    const matchesOfZero matches(A.data(), B.data(), m, n);
+    int distance;
+    if (method == Method::dense) {
+        distanceTable table(m + 2, n + 2);
+        distance = processDPAlpha(m, n, &matches.M, table.rows(), alpha);
+    } else {
+        distance = processSparseAlpha(B.data(), m, n, &matches.M, matches.Sigma, alpha);
+    }
+    if (distance == INT_MAX) return std::nullopt;
+    return distance;
+}
+
+TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Method method) {
+    checkLength("transpositionInvariantDistance", "a", a);
+    checkLength("transpositionInvariantDistance", "b", b);
+    const int m = length(a), n = length(b);
+    const std::vector<unsigned char> A = padded(a), B = padded(b);
+    switch (method) {
+        case Method::dense: {
+            distanceTable table(m + 1, n + 1);
+            return resultOf(denseOverTranspositions(A.data(), B.data(), m, n, table.rows(),
+                                                    matchingOf(A.data(), B.data(), m, n)),
+                            m, n);
+        }
+        case Method::sparse: {
+            const allMatchLists lists(A.data(), B.data(), m, n);
+            return resultOf(sparseOverTranspositions(m, n, lists.Mt), m, n);
+        }
+        // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
+        case Method::bitParallel:
+        case Method::sparseFast: {
+            const allMatchLists lists(A.data(), B.data(), m, n);
+            return resultOf(sparseFastOverTranspositions(m, n, lists.Mt), m, n);
+        }
+    }
+    notOffered("transpositionInvariantDistance", method, everyMethod);
+}
+
+std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
+    if (method != Method::dense && method != Method::sparse)
+        notOffered("searchOccurrences", method, denseOrSparse);
+    checkLength("searchOccurrences", "pattern", pattern);
+    checkLength("searchOccurrences", "text", text);
+    const int m = length(pattern), n = length(text);
+    const std::vector<unsigned char> A = padded(pattern), B = padded(text);
+    if (method == Method::dense) {
+        distanceTable table(m + 1, n + 1);
+        return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
+                                                  matchingOf(A.data(), B.data(), m, n)),
+                      k);
+    }
+    const allMatchLists lists(A.data(), B.data(), m, n);
+    return within(sparseEndsOverTranspositions(m, n, lists.Mt), k);
+}
+
+}  // namespace tindel
