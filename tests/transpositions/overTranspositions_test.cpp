@@ -1,22 +1,23 @@
-// Both searches over all transpositions, as the driver runs them, against plain tables.
+// The computations over all transpositions, as the program runs them, against plain tables: the
+// set of transpositions with a match, the three d_ID^t lines with their transposition, the two
+// search lines, and the best distance at every end position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "distance/denseIndel.h"
-#include "distance/sparseDistance.h"
-#include "distance/sparseFast.h"
 #include "matches/allTranspositionLists.h"
 #include "reference/indelReference.h"
 #include "reference/searchReference.h"
-#include "search/denseSearch.h"
 #include "search/occurrences.h"
-#include "search/sparseSearch.h"
-#include "searchHelpers.h"
+#include "structures/distanceTable.h"
+#include "transpositions/leastOverTranspositions.h"
+#include "transpositions/searchOverTranspositions.h"
 
 namespace {
 
@@ -61,10 +62,10 @@ Pair randomPair(std::mt19937& random, int round) {
     return pair;
 }
 
-// Number of positions j in 1..n whose least value over the transpositions is at most k.
-int countWithin(const std::vector<int>& least, int n, int k) {
+// Number of end positions whose least distance is at most k.
+int countWithin(const std::vector<leastDistance>& ends, int k) {
     int count = 0;
-    for (int j = 1; j <= n; ++j) count += least[j] <= k;
+    for (size_t j = 1; j < ends.size(); ++j) count += ends[j].distance <= k;
     return count;
 }
 
@@ -79,53 +80,73 @@ struct AllLists {
     }
 };
 
-TEST(SearchDifferential, CountsMatchTheReferenceOverAllTranspositions) {
+// The least of each end position's reference distances over the transpositions ts, with the
+// transposition reaching it: lower distance, then lower |t|, then lower t.
+std::vector<leastDistance> referenceEnds(const Pair& p, const std::vector<int>& ts, bool matched) {
+    std::vector<leastDistance> ends(p.n + 1, leastDistance{INT_MAX, 0});
+    for (int t : ts) {
+        const auto d = matched ? referenceMatchedFreeStartDistances(p.A, p.B, p.m, p.n, t)
+                               : referenceFreeStartDistances(p.A, p.B, p.m, p.n, t);
+        for (int j = 1; j <= p.n; ++j) {
+            const leastDistance& e = ends[j];
+            if (d[j] < e.distance ||
+                (d[j] == e.distance && d[j] != INT_MAX &&
+                 (std::abs(t) < std::abs(e.transposition) ||
+                  (std::abs(t) == std::abs(e.transposition) && t < e.transposition))))
+                ends[j] = {d[j], t};
+        }
+    }
+    return ends;
+}
+
+void expectEnds(const std::vector<leastDistance>& got, const std::vector<leastDistance>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t j = 1; j < got.size(); ++j) {
+        EXPECT_EQ(got[j].distance, expected[j].distance) << "end " << j;
+        EXPECT_EQ(got[j].transposition, expected[j].transposition) << "end " << j;
+    }
+}
+
+TEST(OverTranspositions, SearchesMatchTheReference) {
     std::mt19937 random(5150);
     for (int round = 0; round < 240; ++round) {
         const Pair p = randomPair(random, round);
         SCOPED_TRACE("round " + std::to_string(round) + ", m " + std::to_string(p.m) + ", n " +
                      std::to_string(p.n));
         AllLists lists(p);
-        distanceTable D(p.m, p.n);
+        distanceTable D(p.m + 2, p.n + 2);
 
-        // The slots the driver computes are exactly the transpositions under which a pair matches.
+        // The transpositions computed are exactly those under which a pair matches, whether read
+        // off the lists or off the symbols.
+        const matchingTranspositions matching = matchingOf(lists.Mt.data());
+        ASSERT_EQ(matching, matchingOf(p.A.data(), p.B.data(), p.m, p.n));
         std::vector<int> computed;
-        for (int i = 0; i < transpositionSlots; ++i)
-            if (holdsMatch(&lists.Mt[i])) computed.push_back(i - 256);
+        forMatchingTranspositions(matching, [&](int t) { computed.push_back(t); });
         ASSERT_EQ(computed, referenceMatchingTranspositions(p.A, p.B, p.m, p.n));
 
-        std::vector<int> leastAny(p.n + 1, INT_MAX), leastMatched(p.n + 1, INT_MAX);
-        for (int t : computed) {
-            const auto any = referenceFreeStartDistances(p.A, p.B, p.m, p.n, t);
-            const auto matched = referenceMatchedFreeStartDistances(p.A, p.B, p.m, p.n, t);
-            for (int j = 1; j <= p.n; ++j) {
-                leastAny[j] = std::min(leastAny[j], any[j]);
-                leastMatched[j] = std::min(leastMatched[j], matched[j]);
-            }
-        }
+        const std::vector<leastDistance> anyEnds = referenceEnds(p, computed, false);
+        const std::vector<leastDistance> matchedEnds = referenceEnds(p, computed, true);
+        expectEnds(denseEndsOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, D.rows(), matching),
+                   anyEnds);
+        expectEnds(sparseEndsOverTranspositions(p.m, p.n, lists.Mt.data()), matchedEnds);
 
+        // Marks left by an earlier search must not count: the arrays start spoiled.
+        std::vector<int> openMarks(p.n + 1, 7), closeMarks(p.n + 1, 3);
         for (int k = -1; k <= p.m + 2; ++k) {
             SCOPED_TRACE("k " + std::to_string(k));
-            std::vector<int> openMarks(p.n + 1), closeMarks(p.n + 1);
             occList* sparseList = createOcclist();
-            for (int i = 0; i < transpositionSlots; ++i)
-                if (holdsMatch(&lists.Mt[i]))
-                    searchOccurrences(p.m, p.n, k, i - 256, &lists.Mt[i], openMarks.data(),
-                                      closeMarks.data());
-            const int sparse = reportOccurrences(p.n, openMarks.data(), closeMarks.data(), sparseList);
+            const int sparse = sparseSearchOverTranspositions(p.m, p.n, k, lists.Mt.data(),
+                                                              openMarks.data(), closeMarks.data(),
+                                                              sparseList);
             emptyOcclist(sparseList);
-
-            std::fill(openMarks.begin(), openMarks.end(), 0);
-            std::fill(closeMarks.begin(), closeMarks.end(), 0);
             occList* denseList = createOcclist();
-            for (int t : computed)
-                searchDP(p.A.data(), p.B.data(), p.m, p.n, k, D.get(), t, openMarks.data(),
-                         closeMarks.data());
-            const int dense = reportOccurrences(p.n, openMarks.data(), closeMarks.data(), denseList);
+            const int dense = denseSearchOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, k,
+                                                            D.rows(), matching, openMarks.data(),
+                                                            closeMarks.data(), denseList);
             emptyOcclist(denseList);
 
-            EXPECT_EQ(dense, countWithin(leastAny, p.n, k));
-            EXPECT_EQ(sparse, countWithin(leastMatched, p.n, k));
+            EXPECT_EQ(dense, countWithin(anyEnds, k));
+            EXPECT_EQ(sparse, countWithin(matchedEnds, k));
             if (k < p.m) {
                 EXPECT_EQ(sparse, dense);
             }
@@ -133,28 +154,64 @@ TEST(SearchDifferential, CountsMatchTheReferenceOverAllTranspositions) {
     }
 }
 
-// d_ID^t by the three distance methods over the slots with a match, as the driver takes it,
-// against the least reference distance over every transposition.
-TEST(SearchDifferential, LeastDistanceOverTranspositionsMatchesTheReference) {
+// d_ID^t by the three distance methods over the transpositions with a match, as the program
+// takes it, against the least reference distance over every transposition, with its
+// transposition.
+TEST(OverTranspositions, LeastDistanceMatchesTheReference) {
     std::mt19937 random(5151);
     for (int round = 0; round < 240; ++round) {
         const Pair p = randomPair(random, round);
         SCOPED_TRACE("round " + std::to_string(round));
         AllLists lists(p);
-        distanceTable D(p.m, p.n);
-        int sparseFast = INT_MAX, sparse = INT_MAX, dense = INT_MAX;
-        for (int i = 0; i < transpositionSlots; ++i) {
-            if (!holdsMatch(&lists.Mt[i])) continue;
-            sparseFast = std::min(sparseFast, processSparseFast(p.m, p.n, &lists.Mt[i]));
-            sparse = std::min(sparse, processSparse(p.m, p.n, &lists.Mt[i]));
-            dense = std::min(dense, processDP(p.A.data(), p.B.data(), p.m, p.n, D.get(), i - 256));
-        }
+        distanceTable D(p.m + 2, p.n + 2);
         const std::vector<int> a(p.A.begin() + 1, p.A.end() - 1), b(p.B.begin() + 1, p.B.end() - 1);
-        int reference = INT_MAX;
-        for (int t = -256; t <= 256; ++t) reference = std::min(reference, referenceIndel(a, b, t));
-        EXPECT_EQ(sparseFast, reference);
-        EXPECT_EQ(sparse, reference);
-        EXPECT_EQ(dense, reference);
+        leastDistance reference{INT_MAX, 0};
+        for (int t = -256; t <= 256; ++t) {
+            const int d = referenceIndel(a, b, t);
+            if (d < reference.distance ||
+                (d == reference.distance && std::abs(t) < std::abs(reference.transposition)))
+                reference = {d, t};
+        }
+        const leastDistance results[] = {
+            sparseFastOverTranspositions(p.m, p.n, lists.Mt.data()),
+            sparseOverTranspositions(p.m, p.n, lists.Mt.data()),
+            denseOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, D.rows(),
+                                    matchingOf(lists.Mt.data())),
+        };
+        for (const leastDistance& result : results) {
+            EXPECT_EQ(result.distance, reference.distance);
+            EXPECT_EQ(result.transposition, reference.transposition);
+        }
+    }
+}
+
+// No transposition has a match when a side is empty: the d_ID^t lines show 2147483647 and t 0,
+// the searches count nothing.
+TEST(OverTranspositions, EmptySidesComputeNothing) {
+    for (const auto& [m, n] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
+        Pair p{std::vector<unsigned char>(m + 2, 0), std::vector<unsigned char>(n + 2, 0), m, n};
+        for (int i = 1; i <= m; ++i) p.A[i] = 'a';
+        for (int j = 1; j <= n; ++j) p.B[j] = 'a';
+        AllLists lists(p);
+        distanceTable D(m + 2, n + 2);
+        const matchingTranspositions matching = matchingOf(p.A.data(), p.B.data(), m, n);
+        EXPECT_EQ(matching, matchingTranspositions{});
+        for (const leastDistance& result :
+             {sparseFastOverTranspositions(m, n, lists.Mt.data()),
+              sparseOverTranspositions(m, n, lists.Mt.data()),
+              denseOverTranspositions(p.A.data(), p.B.data(), m, n, D.rows(), matching)}) {
+            EXPECT_EQ(result.distance, INT_MAX);
+            EXPECT_EQ(result.transposition, 0);
+        }
+        std::vector<int> openMarks(n + 1), closeMarks(n + 1);
+        occList* list = createOcclist();
+        EXPECT_EQ(denseSearchOverTranspositions(p.A.data(), p.B.data(), m, n, 5, D.rows(), matching,
+                                                openMarks.data(), closeMarks.data(), list),
+                  0);
+        EXPECT_EQ(sparseSearchOverTranspositions(m, n, 5, lists.Mt.data(), openMarks.data(),
+                                                 closeMarks.data(), list),
+                  0);
+        emptyOcclist(list);
     }
 }
 
