@@ -28,10 +28,26 @@ void checkLength(const char* function, const char* name, Sequence sequence) {
                                 " it can take");
 }
 
+void requireDenseOrSparse(const char* function, Method method) {
+    if (method != Method::dense && method != Method::sparse)
+        notOffered(function, method, "dense or sparse");
+}
+
+namespace {
+
 std::vector<unsigned char> padded(Sequence sequence) {
     std::vector<unsigned char> buffer(sequence.size() + 2, 0);
     std::copy(sequence.begin(), sequence.end(), buffer.begin() + 1);
     return buffer;
+}
+
+}  // namespace
+
+callInputs inputsOf(const char* function, const char* nameA, Sequence a, const char* nameB,
+                    Sequence b) {
+    checkLength(function, nameA, a);
+    checkLength(function, nameB, b);
+    return {static_cast<int>(a.size()), static_cast<int>(b.size()), padded(a), padded(b)};
 }
 
 }  // namespace tindel

@@ -22,11 +22,19 @@ std::string methodName(Method method);
 // holds more than maxSequenceLength symbols; reads only its size.
 void checkLength(const char* function, const char* name, Sequence sequence);
 
-// The sequence as a buffer of the internal algorithms: its symbols at positions 1..size, 0 at
-// position 0 and after the last.
-std::vector<unsigned char> padded(Sequence sequence);
+// Throws notOffered unless method is dense or sparse.
+void requireDenseOrSparse(const char* function, Method method);
 
-// The size of a sequence that checkLength accepted, as the algorithms count it.
-inline int length(Sequence sequence) { return static_cast<int>(sequence.size()); }
+// The two sequences of a call as the internal algorithms take them: the lengths m and n, and
+// buffers A and B with the symbols at positions 1..m (1..n), 0 at position 0 and after the last.
+struct callInputs {
+    int m, n;
+    std::vector<unsigned char> A, B;
+};
+
+// Checks both sequences' lengths (checkLength, with their names in the message) and copies them
+// into buffers.
+callInputs inputsOf(const char* function, const char* nameA, Sequence a, const char* nameB,
+                    Sequence b);
 
 }  // namespace tindel

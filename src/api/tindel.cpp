@@ -21,7 +21,6 @@ namespace tindel {
 namespace {
 
 const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";
-const char* const denseOrSparse = "dense or sparse";
 
 // The answer for an empty sequence, where no transposition has a match.
 TranspositionResult resultOf(leastDistance least, int m, int n) {
@@ -33,7 +32,7 @@ TranspositionResult resultOf(leastDistance least, int m, int n) {
 std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
     std::vector<Occurrence> occurrences;
     for (std::size_t j = 1; j < ends.size(); ++j)
-        if (ends[j].distance <= k && ends[j].distance != noTransposition.distance)
+        if (ends[j].distance != noTransposition.distance && ends[j].distance <= k)
             occurrences.push_back({j, ends[j].transposition, ends[j].distance});
     return occurrences;
 }
@@ -41,24 +40,19 @@ std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
 }  // namespace
 
 int indelDistance(Sequence a, Sequence b, Method method) {
-    checkLength("indelDistance", "a", a);
-    checkLength("indelDistance", "b", b);
-    const int m = length(a), n = length(b);
+    const auto [m, n, A, B] = inputsOf("indelDistance", "a", a, "b", b);
     switch (method) {
         case Method::dense: {
-            const std::vector<unsigned char> A = padded(a), B = padded(b);
             distanceTable table(m + 1, n + 1);
             return processDP(A.data(), B.data(), m, n, table.rows(), 0);
         }
         case Method::sparse: {
-            const std::vector<unsigned char> A = padded(a), B = padded(b);
             const matchesOfZero matches(A.data(), B.data(), m, n);
             return processSparse(m, n, &matches.M);
         }
         // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
         case Method::bitParallel:
         case Method::sparseFast: {
-            const std::vector<unsigned char> A = padded(a), B = padded(b);
             const matchesOfZero matches(A.data(), B.data(), m, n);
             return processSparseFast(m, n, &matches.M);
         }
@@ -67,12 +61,8 @@ int indelDistance(Sequence a, Sequence b, Method method) {
 }
 
 std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method method) {
-    if (method != Method::dense && method != Method::sparse)
-        notOffered("gapLimitedDistance", method, denseOrSparse);
-    checkLength("gapLimitedDistance", "a", a);
-    checkLength("gapLimitedDistance", "b", b);
-    const int m = length(a), n = length(b);
-    const std::vector<unsigned char> A = padded(a), B = padded(b);
+    requireDenseOrSparse("gapLimitedDistance", method);
+    const auto [m, n, A, B] = inputsOf("gapLimitedDistance", "a", a, "b", b);
     const matchesOfZero matches(A.data(), B.data(), m, n);
     int distance;
     if (method == Method::dense) {
@@ -86,10 +76,7 @@ std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method 
 }
 
 TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Method method) {
-    checkLength("transpositionInvariantDistance", "a", a);
-    checkLength("transpositionInvariantDistance", "b", b);
-    const int m = length(a), n = length(b);
-    const std::vector<unsigned char> A = padded(a), B = padded(b);
+    const auto [m, n, A, B] = inputsOf("transpositionInvariantDistance", "a", a, "b", b);
     switch (method) {
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
@@ -112,12 +99,8 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
 }
 
 std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
-    if (method != Method::dense && method != Method::sparse)
-        notOffered("searchOccurrences", method, denseOrSparse);
-    checkLength("searchOccurrences", "pattern", pattern);
-    checkLength("searchOccurrences", "text", text);
-    const int m = length(pattern), n = length(text);
-    const std::vector<unsigned char> A = padded(pattern), B = padded(text);
+    requireDenseOrSparse("searchOccurrences", method);
+    const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
