@@ -8,6 +8,7 @@
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
 #include "globals.h"
+#include "reportOutput.h"
 #include "stopwatch.h"
 
 distanceTable compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m,
@@ -42,6 +43,6 @@ distanceTable compareSingleTransposition(const unsigned char* A, const unsigned 
                 "sparseAlpha %dms, DPAlpha %dms\n",
                 preprocessingTime, sparseTime, sparseFastTime, denseTime, sparseAlphaTime,
                 denseAlphaTime);
-    std::fflush(stdout);
+    flushReport();
     return table;
 }

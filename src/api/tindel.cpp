@@ -22,11 +22,7 @@ namespace {
 
 const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";
 
-// The answer for an empty sequence, where no transposition has a match.
-TranspositionResult resultOf(leastDistance least, int m, int n) {
-    if (least.distance == noTransposition.distance) return {m + n, 0};
-    return {least.distance, least.transposition};
-}
+TranspositionResult resultOf(leastDistance least) { return {least.distance, least.transposition}; }
 
 // The end positions whose best distance is at most k.
 std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
@@ -81,18 +77,17 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
             return resultOf(denseOverTranspositions(A.data(), B.data(), m, n, table.rows(),
-                                                    matchingOf(A.data(), B.data(), m, n)),
-                            m, n);
+                                                    matchingOf(A.data(), B.data(), m, n)));
         }
         case Method::sparse: {
             const allMatchLists lists(A.data(), B.data(), m, n);
-            return resultOf(sparseOverTranspositions(m, n, lists.Mt), m, n);
+            return resultOf(sparseOverTranspositions(m, n, lists.Mt));
         }
         // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
         case Method::bitParallel:
         case Method::sparseFast: {
             const allMatchLists lists(A.data(), B.data(), m, n);
-            return resultOf(sparseFastOverTranspositions(m, n, lists.Mt), m, n);
+            return resultOf(sparseFastOverTranspositions(m, n, lists.Mt));
         }
     }
     notOffered("transpositionInvariantDistance", method, everyMethod);

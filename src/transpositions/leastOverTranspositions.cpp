@@ -1,15 +1,19 @@
 #include "transpositions/leastOverTranspositions.h"
 
+#include <cstdint>
+
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 
 namespace {
 
-// The best of distanceOf(t) over the t of matching.
+// The best of distanceOf(t) over the t of matching, and of m + n at t = 0, the distance of every
+// other t, which any t with a match beats.
 template <typename DistanceOf>
-leastDistance leastOver(const matchingTranspositions& matching, DistanceOf distanceOf) {
-    leastDistance best = noTransposition;
+leastDistance leastOver(int m, int n, const matchingTranspositions& matching,
+                        DistanceOf distanceOf) {
+    leastDistance best{static_cast<int>(static_cast<int64_t>(m) + n), 0};
     forMatchingTranspositions(matching, [&](int t) {
         const int distance = distanceOf(t);
         if (beats(distance, t, best)) best = {distance, t};
@@ -20,14 +24,14 @@ leastDistance leastOver(const matchingTranspositions& matching, DistanceOf dista
 }  // namespace
 
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(matchingOf(Mt), [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
+    return leastOver(m, n, matchingOf(Mt), [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
 }
 
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(matchingOf(Mt), [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
+    return leastOver(m, n, matchingOf(Mt), [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
 }
 
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                       int** D, const matchingTranspositions& matching) {
-    return leastOver(matching, [&](int t) { return processDP(A, B, m, n, D, t); });
+    return leastOver(m, n, matching, [&](int t) { return processDP(A, B, m, n, D, t); });
 }

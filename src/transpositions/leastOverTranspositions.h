@@ -4,9 +4,9 @@
 
 #include "transpositions/slots.h"
 
-// Each returns the least distance with a transposition reaching it (the one of least |t|, the
-// lower on a tie); 2147483647 and t = 0 when no transposition has a match, which is exactly when
-// m = 0 or n = 0.
+// Each returns the least distance over every transposition with a transposition reaching it (the
+// one of least |t|, the lower on a tie), computing those with a match; m + n and t = 0 when none
+// has one, which is exactly when m = 0 or n = 0.
 
 // By processSparseFast over every slot of Mt (the 513 lists of all transpositions, only read)
 // that holds a match.

@@ -14,6 +14,15 @@ void clearMarks(int n, int* openMarks, int* closeMarks) {
     }
 }
 
+// The transpositions the dense search computes: those with a match, or t = 0 for an empty A,
+// which occurs everywhere under every transposition alike.
+matchingTranspositions denseSearched(int m, const matchingTranspositions& matching) {
+    if (m > 0) return matching;
+    matchingTranspositions zero{};
+    zero[256] = true;
+    return zero;
+}
+
 // Keeps at every end position j the better of ends[j] and (distance[j], t).
 void keepBest(int n, const int* distance, int t, std::vector<leastDistance>& ends) {
     for (int j = 1; j <= n; ++j)
@@ -35,8 +44,9 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
                                   int k, int** D, const matchingTranspositions& matching,
                                   int* openMarks, int* closeMarks, occList* list) {
     clearMarks(n, openMarks, closeMarks);
-    forMatchingTranspositions(
-        matching, [&](int t) { searchDP(A, B, m, n, k, D, t, openMarks, closeMarks); });
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
+        searchDP(A, B, m, n, k, D, t, openMarks, closeMarks);
+    });
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
@@ -54,7 +64,7 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A, c
                                                        int m, int n, int** D,
                                                        const matchingTranspositions& matching) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
-    forMatchingTranspositions(matching, [&](int t) {
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
         fillSearchTable(A, B, m, n, D, t);
         keepBest(n, D[m], t, ends);
     });

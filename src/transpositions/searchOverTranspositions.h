@@ -19,7 +19,8 @@ int sparseSearchOverTranspositions(int m, int n, int k, const matchList* Mt, int
                                    int* closeMarks, occList* list);
 
 // By searchDP for every t of matching, reading A[1..m] and B[1..n] and using D (at least m + 1
-// rows of n + 1 ints) as scratch.
+// rows of n + 1 ints) as scratch. An empty A occurs at every position of B, matching nothing,
+// under every transposition alike: then t = 0 alone is searched.
 int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                   int k, int** D, const matchingTranspositions& matching,
                                   int* openMarks, int* closeMarks, occList* list);
@@ -33,7 +34,8 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
 // The distances that sparseSearchOverTranspositions counts: over passages with a matched pair.
 std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt);
 
-// The distances that denseSearchOverTranspositions counts, using D as it does.
+// The distances that denseSearchOverTranspositions counts, using D as it does (for an empty A,
+// 0 at t = 0 everywhere).
 std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A, const unsigned char* B,
                                                        int m, int n, int** D,
                                                        const matchingTranspositions& matching);

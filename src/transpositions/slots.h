@@ -9,11 +9,11 @@
 
 // A distance and the transposition t (of A + t) that reaches it.
 struct leastDistance {
-    int distance;       // 2147483647 when no transposition was computed
-    int transposition;  // 0 when no transposition was computed
+    int distance;
+    int transposition;
 };
 
-// The result before any transposition is computed.
+// Where nothing was computed: an infinite distance, at t = 0.
 constexpr leastDistance noTransposition{2147483647, 0};
 
 // True when distance under t beats best: a lower distance, or an equal one at a t of lower
@@ -26,8 +26,8 @@ inline bool beats(int distance, int t, leastDistance best) {
 }
 
 // The transpositions under which at least one pair of positions matches: entry t + 256 for t in
-// -256..256. Only they are computed: any other t has d_ID = m + n, above that of every t with a
-// match, and no occurrence with a matched pair.
+// -256..256. Only they are computed: any other t aligns nothing, with d_ID = m + n, above that of
+// every t with a match, and no occurrence with a matched pair.
 using matchingTranspositions = std::array<bool, transpositionSlots>;
 
 // Read off the 513 lists Mt of all transpositions (only read): the slots that hold a match.

@@ -54,7 +54,10 @@ inline std::vector<tindel::Occurrence> expectedOccurrences(const Bytes& pattern,
     const int m = static_cast<int>(pattern.size()), n = static_cast<int>(text.size());
     const auto A = oneBased(pattern), B = oneBased(text);
     std::vector<tindel::Occurrence> best(n + 1, tindel::Occurrence{0, 0, INT_MAX});
-    for (int t : referenceMatchingTranspositions(A, B, m, n)) {
+    // The dense search takes an empty pattern, which matches nothing, at t = 0.
+    const std::vector<int> ts =
+        m == 0 && !sparse ? std::vector<int>{0} : referenceMatchingTranspositions(A, B, m, n);
+    for (int t : ts) {
         const std::vector<int> d = sparse ? referenceMatchedFreeStartDistances(A, B, m, n, t)
                                           : referenceFreeStartDistances(A, B, m, n, t);
         for (int j = 1; j <= n; ++j)

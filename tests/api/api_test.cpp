@@ -173,6 +173,7 @@ TEST(SearchOccurrences, BothMethodsEqualTheReference) {
         {"negative k", bytes("ab"), bytes("ab"), -1},
         {"least k", bytes("ab"), bytes("ab"), INT_MIN},
         {"empty pattern", {}, bytes("xyz"), 0},
+        {"empty pattern, negative k", {}, bytes("xyz"), -1},
         {"empty text", bytes("ab"), {}, 5},
         {"ties between transpositions", {10}, {5, 15, 10}, 0},
         {"bytes 0 and 255", {0, 255}, {255, 0, 255, 0}, 1},

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
@@ -182,9 +183,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(matching[i] == std::binary_search(computed.begin(), computed.end(), i - 256),
                 "a transposition with a match is skipped, or one without is computed");
 
-    // Each computed transposition: the three distances and both searches' distances at every end
-    // position equal the reference; the best of them over all is what the lines must give.
-    leastDistance expected = noTransposition;
+    // Each computed transposition: the four distances and both searches' distances at every end
+    // position equal the reference; the best of them over all is what the lines must give, and
+    // m + n at t = 0 when none has a match.
+    const unsigned char* a0 = A.data() + 1;
+    const unsigned char* b0 = B.data() + 1;
+    const bitMasks masks = makeBitMasks(a0, static_cast<size_t>(m));
+    leastDistance expected{m + n, 0};
     std::vector<leastDistance> expectedSparse(n + 1, noTransposition), expectedDense(n + 1, noTransposition);
     std::vector<int> ends(n + 1);
     for (int t : computed) {
@@ -192,8 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int sparse = processSparse(m, n, &Mt[t + 256]);
         poison(D, m, n);
         const int dense = processDP(A.data(), B.data(), m, n, D, t);
+        const int bitParallel = m + n - 2 * static_cast<int>(bitParallelLcs(masks, b0, n, t));
         const int reference = referenceIndel(a, b, t);
-        require(fast == reference && sparse == reference && dense == reference,
+        require(fast == reference && sparse == reference && dense == reference &&
+                    bitParallel == reference,
                 "d_ID(A + t, B) differs between the methods or from the reference");
         if (isBetter(reference, t, expected)) expected = {reference, t};
 
@@ -209,6 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (isBetter(matched[j], t, expectedSparse[j])) expectedSparse[j] = {matched[j], t};
         }
     }
+    // An empty A, which matches nothing, occurs at every position of B at distance 0 under every
+    // transposition alike; the dense search takes it at t = 0.
+    if (m == 0)
+        for (int j = 1; j <= n; ++j) expectedDense[j] = {0, 0};
+
     // The three d_ID^t lines: the least distance, with its transposition.
     poison(D, m, n);
     const leastDistance lines[] = {sparseFastOverTranspositions(m, n, Mt),
@@ -217,8 +229,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const leastDistance& line : lines)
         require(line.distance == expected.distance && line.transposition == expected.transposition,
                 "d_ID^t or its transposition differs from the reference");
-    require((expected.distance == INT_MAX) == (m == 0 || n == 0),
-            "d_ID^t is infinite exactly when a side is empty");
+
+    // The bit-parallel best over all transpositions, and the minLcs cut at and just above the
+    // best LCS.
+    const bestTransposition best = bitParallelBest(a0, m, b0, n);
+    require(m + n - 2 * static_cast<int>(best.lcs) == expected.distance &&
+                best.transposition == expected.transposition,
+            "bit-parallel d_ID^t or its transposition differs");
+    const bestTransposition exact = bitParallelBest(a0, m, b0, n, best.lcs);
+    require(exact.lcs == best.lcs && exact.transposition == best.transposition,
+            "bit-parallel best changes under minLcs = its LCS");
+    const bestTransposition cut = bitParallelBest(a0, m, b0, n, best.lcs + 1);
+    require(cut.lcs <= best.lcs, "bit-parallel best exceeds the best LCS under minLcs");
 
     // The best distance at every end position over all transpositions.
     poison(D, m, n);

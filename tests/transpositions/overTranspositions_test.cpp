@@ -185,33 +185,50 @@ TEST(OverTranspositions, LeastDistanceMatchesTheReference) {
     }
 }
 
-// No transposition has a match when a side is empty: the d_ID^t lines show 2147483647 and t 0,
-// the searches count nothing.
-TEST(OverTranspositions, EmptySidesComputeNothing) {
-    for (const auto& [m, n] : {std::pair{0, 0}, std::pair{0, 3}, std::pair{3, 0}}) {
-        Pair p{std::vector<unsigned char>(m + 2, 0), std::vector<unsigned char>(n + 2, 0), m, n};
-        for (int i = 1; i <= m; ++i) p.A[i] = 'a';
-        for (int j = 1; j <= n; ++j) p.B[j] = 'a';
+// No transposition has a match when a side is empty: the d_ID^t lines show m + n at t = 0, the
+// sparse search counts nothing, and the dense one counts every position of B for an empty A
+// (within any k >= 0) and nothing for an empty B.
+TEST(OverTranspositions, EmptySides) {
+    struct Case {
+        int m, n, k, denseCount;
+    };
+    for (const Case& c : {Case{0, 0, 5, 0}, Case{0, 3, 5, 3}, Case{0, 3, 0, 3}, Case{0, 3, -1, 0},
+                          Case{3, 0, 5, 0}}) {
+        SCOPED_TRACE("m " + std::to_string(c.m) + ", n " + std::to_string(c.n) + ", k " +
+                     std::to_string(c.k));
+        Pair p{std::vector<unsigned char>(c.m + 2, 0), std::vector<unsigned char>(c.n + 2, 0), c.m,
+               c.n};
+        for (int i = 1; i <= c.m; ++i) p.A[i] = 'a';
+        for (int j = 1; j <= c.n; ++j) p.B[j] = 'a';
         AllLists lists(p);
-        distanceTable D(m + 2, n + 2);
-        const matchingTranspositions matching = matchingOf(p.A.data(), p.B.data(), m, n);
+        distanceTable D(c.m + 2, c.n + 2);
+        const matchingTranspositions matching = matchingOf(p.A.data(), p.B.data(), c.m, c.n);
         EXPECT_EQ(matching, matchingTranspositions{});
         for (const leastDistance& result :
-             {sparseFastOverTranspositions(m, n, lists.Mt.data()),
-              sparseOverTranspositions(m, n, lists.Mt.data()),
-              denseOverTranspositions(p.A.data(), p.B.data(), m, n, D.rows(), matching)}) {
-            EXPECT_EQ(result.distance, INT_MAX);
+             {sparseFastOverTranspositions(c.m, c.n, lists.Mt.data()),
+              sparseOverTranspositions(c.m, c.n, lists.Mt.data()),
+              denseOverTranspositions(p.A.data(), p.B.data(), c.m, c.n, D.rows(), matching)}) {
+            EXPECT_EQ(result.distance, c.m + c.n);
             EXPECT_EQ(result.transposition, 0);
         }
-        std::vector<int> openMarks(n + 1), closeMarks(n + 1);
+        std::vector<int> openMarks(c.n + 1), closeMarks(c.n + 1);
         occList* list = createOcclist();
-        EXPECT_EQ(denseSearchOverTranspositions(p.A.data(), p.B.data(), m, n, 5, D.rows(), matching,
-                                                openMarks.data(), closeMarks.data(), list),
-                  0);
-        EXPECT_EQ(sparseSearchOverTranspositions(m, n, 5, lists.Mt.data(), openMarks.data(),
+        EXPECT_EQ(denseSearchOverTranspositions(p.A.data(), p.B.data(), c.m, c.n, c.k, D.rows(),
+                                                matching, openMarks.data(), closeMarks.data(), list),
+                  c.denseCount);
+        EXPECT_EQ(sparseSearchOverTranspositions(c.m, c.n, c.k, lists.Mt.data(), openMarks.data(),
                                                  closeMarks.data(), list),
                   0);
         emptyOcclist(list);
+        // The best distances behind the counts: 0 at t = 0 everywhere for an empty A.
+        const std::vector<leastDistance> ends =
+            denseEndsOverTranspositions(p.A.data(), p.B.data(), c.m, c.n, D.rows(), matching);
+        for (int j = 1; j <= c.n; ++j) {
+            EXPECT_EQ(ends[j].distance, 0);
+            EXPECT_EQ(ends[j].transposition, 0);
+        }
+        for (const leastDistance& end : sparseEndsOverTranspositions(c.m, c.n, lists.Mt.data()))
+            EXPECT_EQ(end.distance, INT_MAX);
     }
 }
 
