@@ -7,6 +7,7 @@
 
 #include "api/inputs.h"
 #include "api/matchData.h"
+#include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
@@ -46,11 +47,13 @@ int indelDistance(Sequence a, Sequence b, Method method) {
             const matchesOfZero matches(A.data(), B.data(), m, n);
             return processSparse(m, n, &matches.M);
         }
-        // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
-        case Method::bitParallel:
         case Method::sparseFast: {
             const matchesOfZero matches(A.data(), B.data(), m, n);
             return processSparseFast(m, n, &matches.M);
+        }
+        case Method::bitParallel: {
+            const bitMasks masks = makeBitMasks(A.data() + 1, a.size());
+            return m + n - 2 * static_cast<int>(bitParallelLcs(masks, B.data() + 1, b.size(), 0));
         }
     }
     notOffered("indelDistance", method, everyMethod);
@@ -83,11 +86,15 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
             const allMatchLists lists(A.data(), B.data(), m, n);
             return resultOf(sparseOverTranspositions(m, n, lists.Mt));
         }
-        // Until the bit-parallel kernel is in the library, bitParallel takes the trie sweep.
-        case Method::bitParallel:
         case Method::sparseFast: {
             const allMatchLists lists(A.data(), B.data(), m, n);
             return resultOf(sparseFastOverTranspositions(m, n, lists.Mt));
+        }
+        case Method::bitParallel: {
+            // Without a matched pair the kernel gives LCS 0 at t = 0: m + n at t = 0.
+            const bestTransposition best =
+                bitParallelBest(A.data() + 1, a.size(), B.data() + 1, b.size());
+            return {m + n - 2 * static_cast<int>(best.lcs), best.transposition};
         }
     }
     notOffered("transpositionInvariantDistance", method, everyMethod);

@@ -24,11 +24,13 @@ leastDistance leastOver(int m, int n, const matchingTranspositions& matching,
 }  // namespace
 
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(m, n, matchingOf(Mt), [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
+    return leastOver(m, n, matchingOf(Mt),
+                     [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
 }
 
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt) {
-    return leastOver(m, n, matchingOf(Mt), [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
+    return leastOver(m, n, matchingOf(Mt),
+                     [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
 }
 
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,

@@ -44,9 +44,8 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
                                   int k, int** D, const matchingTranspositions& matching,
                                   int* openMarks, int* closeMarks, occList* list) {
     clearMarks(n, openMarks, closeMarks);
-    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
-        searchDP(A, B, m, n, k, D, t, openMarks, closeMarks);
-    });
+    forMatchingTranspositions(denseSearched(m, matching),
+                              [&](int t) { searchDP(A, B, m, n, k, D, t, openMarks, closeMarks); });
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
@@ -60,8 +59,9 @@ std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matc
     return ends;
 }
 
-std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A, const unsigned char* B,
-                                                       int m, int n, int** D,
+std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
+                                                       const unsigned char* B, int m, int n,
+                                                       int** D,
                                                        const matchingTranspositions& matching) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) {

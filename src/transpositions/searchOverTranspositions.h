@@ -36,6 +36,7 @@ std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matc
 
 // The distances that denseSearchOverTranspositions counts, using D as it does (for an empty A,
 // 0 at t = 0 everywhere).
-std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A, const unsigned char* B,
-                                                       int m, int n, int** D,
+std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
+                                                       const unsigned char* B, int m, int n,
+                                                       int** D,
                                                        const matchingTranspositions& matching);

@@ -63,7 +63,8 @@ std::vector<PairCase> pairCases() {
         {"bytes 0 and 255", {0, 255, 0}, {255, 0, 255}},
         {"only the farthest transpositions match", {0, 0}, {255}},
         {"line feeds", bytes("abc\n"), bytes("abc")},
-        {"a melody and its variation", {60, 62, 64, 65, 67, 65, 64, 62, 60},
+        {"a melody and its variation",
+         {60, 62, 64, 65, 67, 65, 64, 62, 60},
          {65, 67, 69, 70, 72, 74, 70, 69, 67, 65}},
         {"64 symbols, one word", randomBytes(random, 64, 40, 47), randomBytes(random, 70, 44, 51)},
         {"65 symbols, a carry into the second word", randomBytes(random, 65, 0, 3),
@@ -130,9 +131,10 @@ TEST(GapLimitedDistance, BothMethodsEqualTheReference) {
         int alpha;
     };
     const Case cases[] = {
-        {"abcab", "abcab", 0}, {"ab", "ba", 0},     {"abc", "axbc", 1},  {"abc", "axbc", 0},
-        {"bc", "xxccabc", 3},  {"bc", "xxccabc", 5}, {"a", "aab", 0},    {"ab", "xy", 2},
-        {"", "", 0},           {"", "", -1},         {"", "ab", 1},      {"", "ab", 2},
+        {"abcab", "abcab", 0}, {"ab", "ba", 0},         {"abc", "axbc", 1},
+        {"abc", "axbc", 0},    {"bc", "xxccabc", 3},    {"bc", "xxccabc", 5},
+        {"a", "aab", 0},       {"ab", "xy", 2},         {"", "", 0},
+        {"", "", -1},          {"", "ab", 1},           {"", "ab", 2},
         {"abc", "", 2},        {"abc", "abc", INT_MIN}, {"abcd", "badc", INT_MAX},
     };
     for (const Case& c : cases) {
@@ -183,8 +185,9 @@ TEST(SearchOccurrences, BothMethodsEqualTheReference) {
     for (const Case& c : cases)
         for (Method method : denseAndSparse) {
             SCOPED_TRACE(std::string(c.name) + ", " + nameOf(method));
-            expectOccurrences(tindel::searchOccurrences(c.pattern, c.text, c.k, method),
-                              expectedOccurrences(c.pattern, c.text, c.k, method == Method::sparse));
+            expectOccurrences(
+                tindel::searchOccurrences(c.pattern, c.text, c.k, method),
+                expectedOccurrences(c.pattern, c.text, c.k, method == Method::sparse));
         }
 }
 
@@ -192,14 +195,16 @@ TEST(SearchOccurrences, BothMethodsEqualTheReference) {
 // function agree with each other, and the two searches agree where the report's do (k < m).
 TEST(Methods, AgreeWithEachOtherOnRandomPairs) {
     std::mt19937 random(1203);
-    const auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const auto draw = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
     for (int round = 0; round < 150; ++round) {
         const int symbols = draw(1, 12);
         const int baseA = draw(0, 256 - symbols), baseB = draw(0, 256 - symbols);
         const Bytes a = randomBytes(random, draw(0, 150), baseA, baseA + symbols - 1);
         const Bytes b = randomBytes(random, draw(0, 150), baseB, baseB + symbols - 1);
-        SCOPED_TRACE("round " + std::to_string(round) + ", m " + std::to_string(a.size()) +
-                     ", n " + std::to_string(b.size()));
+        SCOPED_TRACE("round " + std::to_string(round) + ", m " + std::to_string(a.size()) + ", n " +
+                     std::to_string(b.size()));
 
         const int indel = tindel::indelDistance(a, b, Method::dense);
         const auto invariant = tindel::transpositionInvariantDistance(a, b, Method::dense);
@@ -238,8 +243,10 @@ TEST(Errors, MethodsNotOfferedSaySo) {
     const Bytes a = bytes("abc"), b = bytes("abd");
     for (Method method : {Method::sparseFast, Method::bitParallel}) {
         const std::string name = "Method::" + nameOf(method);
-        expectInvalid([&] { tindel::gapLimitedDistance(a, b, 2, method); }, "gapLimitedDistance", name);
-        expectInvalid([&] { tindel::searchOccurrences(a, b, 1, method); }, "searchOccurrences", name);
+        expectInvalid([&] { tindel::gapLimitedDistance(a, b, 2, method); }, "gapLimitedDistance",
+                      name);
+        expectInvalid([&] { tindel::searchOccurrences(a, b, 1, method); }, "searchOccurrences",
+                      name);
     }
     const Method unknown = static_cast<Method>(17);
     expectInvalid([&] { tindel::indelDistance(a, b, unknown); }, "indelDistance", "Method(17)");
@@ -255,8 +262,8 @@ TEST(Errors, MethodsNotOfferedSaySo) {
 // cannot be read at all.
 TEST(Errors, TooLongSequencesAreRefusedUnread) {
     const size_t tooLong = 1073741823;
-    void* reserved = mmap(nullptr, tooLong, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                          -1, 0);
+    void* reserved =
+        mmap(nullptr, tooLong, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     ASSERT_NE(reserved, MAP_FAILED);
     const tindel::Sequence huge(static_cast<const std::uint8_t*>(reserved), tooLong);
     const Bytes small = bytes("ab");

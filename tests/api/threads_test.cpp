@@ -33,7 +33,8 @@ struct Job {
     Job(std::mt19937& random, int length) {
         std::uniform_int_distribution<int> symbol(60, 71);
         for (int i = 0; i < length; ++i) a.push_back(static_cast<std::uint8_t>(symbol(random)));
-        for (int i = 0; i < length + 40; ++i) b.push_back(static_cast<std::uint8_t>(symbol(random)));
+        for (int i = 0; i < length + 40; ++i)
+            b.push_back(static_cast<std::uint8_t>(symbol(random)));
         indel = tindel::indelDistance(a, b, Method::dense);
         invariant = tindel::transpositionInvariantDistance(a, b, Method::dense);
         gapLimited = tindel::gapLimitedDistance(a, b, 8, Method::dense);

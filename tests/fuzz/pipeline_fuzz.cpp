@@ -98,7 +98,8 @@ std::vector<int> positions(const occList* list, int n) {
 bool isBetter(int distance, int t, leastDistance best) {
     if (distance == INT_MAX) return false;
     if (distance != best.distance) return distance < best.distance;
-    if (std::abs(t) != std::abs(best.transposition)) return std::abs(t) < std::abs(best.transposition);
+    const int size = std::abs(t), bestSize = std::abs(best.transposition);
+    if (size != bestSize) return size < bestSize;
     return t < best.transposition;
 }
 
@@ -190,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const unsigned char* b0 = B.data() + 1;
     const bitMasks masks = makeBitMasks(a0, static_cast<size_t>(m));
     leastDistance expected{m + n, 0};
-    std::vector<leastDistance> expectedSparse(n + 1, noTransposition), expectedDense(n + 1, noTransposition);
+    std::vector<leastDistance> expectedSparse(n + 1, noTransposition);
+    std::vector<leastDistance> expectedDense(n + 1, noTransposition);
     std::vector<int> ends(n + 1);
     for (int t : computed) {
         const int fast = processSparseFast(m, n, &Mt[t + 256]);
@@ -271,7 +273,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     poison(D, m, n);
     occList* denseList = createOcclist();
     const int denseCount = denseSearchOverTranspositions(A.data(), B.data(), m, n, k, D, matching,
-                                                         openMarks.get(), closeMarks.get(), denseList);
+                                                         openMarks.get(), closeMarks.get(),
+                                                         denseList);
     const std::vector<int> denseFound = positions(denseList, n);
     require(openMarks[0] == untouched && closeMarks[0] == untouched, "a search touched mark 0");
     require(fastCount == static_cast<int>(fastFound.size()) &&
@@ -279,7 +282,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "an occurrence count differs from its list");
 
     // Expected positions: a best distance was found there, and it is within k.
-    const auto within = [&](leastDistance best) { return best.distance != INT_MAX && best.distance <= k; };
+    const auto within = [&](leastDistance best) {
+        return best.distance != INT_MAX && best.distance <= k;
+    };
     std::vector<int> withinDense, withinSparse;
     for (int j = 1; j <= n; ++j) {
         if (within(expectedDense[j])) withinDense.push_back(j);

@@ -50,9 +50,15 @@ Pair randomPair(std::mt19937& random, int round) {
     std::vector<int> poolA, poolB;
     switch (round % 4) {
         case 0: poolA = poolB = alphabet(random, 2); break;
-        case 1: poolA = alphabet(random, 3); poolB = alphabet(random, 3); break;
+        case 1:
+            poolA = alphabet(random, 3);
+            poolB = alphabet(random, 3);
+            break;
         case 2: poolA = poolB = edges; break;
-        default: poolA = alphabet(random, 8); poolB = edges; break;
+        default:
+            poolA = alphabet(random, 8);
+            poolB = edges;
+            break;
     }
     Pair pair;
     pair.m = length(random);
@@ -126,8 +132,9 @@ TEST(OverTranspositions, SearchesMatchTheReference) {
 
         const std::vector<leastDistance> anyEnds = referenceEnds(p, computed, false);
         const std::vector<leastDistance> matchedEnds = referenceEnds(p, computed, true);
-        expectEnds(denseEndsOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, D.rows(), matching),
-                   anyEnds);
+        expectEnds(
+            denseEndsOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, D.rows(), matching),
+            anyEnds);
         expectEnds(sparseEndsOverTranspositions(p.m, p.n, lists.Mt.data()), matchedEnds);
 
         // Marks left by an earlier search must not count: the arrays start spoiled.
@@ -135,9 +142,8 @@ TEST(OverTranspositions, SearchesMatchTheReference) {
         for (int k = -1; k <= p.m + 2; ++k) {
             SCOPED_TRACE("k " + std::to_string(k));
             occList* sparseList = createOcclist();
-            const int sparse = sparseSearchOverTranspositions(p.m, p.n, k, lists.Mt.data(),
-                                                              openMarks.data(), closeMarks.data(),
-                                                              sparseList);
+            const int sparse = sparseSearchOverTranspositions(
+                p.m, p.n, k, lists.Mt.data(), openMarks.data(), closeMarks.data(), sparseList);
             emptyOcclist(sparseList);
             occList* denseList = createOcclist();
             const int dense = denseSearchOverTranspositions(p.A.data(), p.B.data(), p.m, p.n, k,
@@ -213,9 +219,10 @@ TEST(OverTranspositions, EmptySides) {
         }
         std::vector<int> openMarks(c.n + 1), closeMarks(c.n + 1);
         occList* list = createOcclist();
-        EXPECT_EQ(denseSearchOverTranspositions(p.A.data(), p.B.data(), c.m, c.n, c.k, D.rows(),
-                                                matching, openMarks.data(), closeMarks.data(), list),
-                  c.denseCount);
+        EXPECT_EQ(
+            denseSearchOverTranspositions(p.A.data(), p.B.data(), c.m, c.n, c.k, D.rows(), matching,
+                                          openMarks.data(), closeMarks.data(), list),
+            c.denseCount);
         EXPECT_EQ(sparseSearchOverTranspositions(c.m, c.n, c.k, lists.Mt.data(), openMarks.data(),
                                                  closeMarks.data(), list),
                   0);
