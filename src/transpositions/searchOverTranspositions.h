@@ -29,7 +29,7 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
 // noTransposition) holds the least indel distance between A + t and a passage of B ending at j
 // over the t computed, with the t reaching it (the one of least |t|, the lower on a tie);
 // noTransposition where nothing was found. The search above with the same inputs counts j
-// exactly when this distance is at most k.
+// exactly when a distance was found there and it is at most k.
 
 // The distances that sparseSearchOverTranspositions counts: over passages with a matched pair.
 std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt);
