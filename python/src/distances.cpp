@@ -116,7 +116,8 @@ that end and transposition its t (least absolute value, the lower on a tie).
 pattern, text: sequences as for indel_distance.
 k: an int, the largest distance that counts.
 method: 'dense' counts every passage, the empty one included (so for k >= len(pattern) every
-    end occurs); 'sparse' only passages holding a matched pair. They agree for k < len(pattern).)");
+    end occurs, and an empty pattern occurs at every end at t = 0 for k >= 0); 'sparse' only
+    passages holding a matched pair. They agree for k < len(pattern).)");
 }
 
 }  // namespace tindel::python

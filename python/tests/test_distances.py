@@ -71,7 +71,11 @@ def test_search_lists_each_end_with_its_transposition_and_distance():
     # "bcd" is "abc" + 1 exactly; "bc" is "abc" untransposed less one symbol.
     assert tindel.search(b"abc", b"xxbcdxx", 1) == [(4, 0, 1), (5, 1, 0), (6, 1, 1)]
     assert tindel.search(b"abc", b"xxbcdxx", 0) == [(5, 1, 0)]
-    assert tindel.search(b"", b"abc", 3) == []
+    # The empty passage is within k of an empty pattern at every end, at t = 0, for the dense
+    # search; the sparse one counts only passages holding a matched pair.
+    assert tindel.search(b"", b"abc", 0) == [(1, 0, 0), (2, 0, 0), (3, 0, 0)]
+    assert tindel.search(b"", b"abc", 3, method="sparse") == []
+    assert tindel.search(b"abc", b"", 3) == []
 
 
 @pytest.mark.parametrize("call, message", [

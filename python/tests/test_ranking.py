@@ -48,11 +48,7 @@ def k_for(measure):
 
 @pytest.mark.parametrize("measure", MEASURES)
 def test_cdist_equals_the_pairwise_scores(collection, measure):
-    queries = collection[:6]
-    if measure != "occurrences":
-        # For an empty query the ranking library counts every end of the item, as the report's
-        # dense Search does (the empty passage is within any k); search() lists none.
-        queries.append(b"")
+    queries = collection[:6] + [b""]
     matrix = tindel.cdist(queries, collection, measure=measure, k=k_for(measure))
     assert matrix.shape == (len(queries), len(collection))
     assert matrix.dtype == (numpy.float64 if measure == "normalized" else numpy.int32)
