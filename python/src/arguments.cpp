@@ -29,7 +29,8 @@ std::string text(py::handle value) { return std::string(py::str(value)); }
 struct BufferView {
     Py_buffer view{};
     explicit BufferView(py::handle value) {
-        if (PyObject_GetBuffer(value.ptr(), &view, PyBUF_RECORDS_RO) != 0) throw py::error_already_set();
+        if (PyObject_GetBuffer(value.ptr(), &view, PyBUF_RECORDS_RO) != 0)
+            throw py::error_already_set();
     }
     ~BufferView() { PyBuffer_Release(&view); }
     BufferView(const BufferView&) = delete;
@@ -74,7 +75,8 @@ Element elementValue(const unsigned char* element, std::size_t itemsize, const E
     // Assembled from the least significant byte up, whatever this machine's byte order.
     const bool little = std::endian::native == std::endian::little;
     std::uint64_t raw = 0;
-    for (std::size_t i = 0; i < itemsize; ++i) raw |= std::uint64_t{bytes[little ? i : itemsize - 1 - i]} << (8 * i);
+    for (std::size_t i = 0; i < itemsize; ++i)
+        raw |= std::uint64_t{bytes[little ? i : itemsize - 1 - i]} << (8 * i);
     const std::uint64_t sign = std::uint64_t{1} << (8 * itemsize - 1);
     if (!type.isSigned || (raw & sign) == 0) return {false, raw};
     // Two's complement of itemsize bytes: the magnitude is 2^(8 itemsize) - raw.
@@ -102,7 +104,8 @@ std::vector<std::uint8_t> fromBuffer(py::handle value, const std::string& name) 
         return symbols;
     }
     for (std::size_t i = 0; i < size; ++i) {
-        const Element symbol = elementValue(first + static_cast<Py_ssize_t>(i) * stride, itemsize, type);
+        const Element symbol =
+            elementValue(first + static_cast<Py_ssize_t>(i) * stride, itemsize, type);
         if (symbol.negative || symbol.magnitude > 255)
             outOfRange(name, i, (symbol.negative ? "-" : "") + std::to_string(symbol.magnitude));
         symbols[i] = static_cast<std::uint8_t>(symbol.magnitude);
@@ -117,7 +120,8 @@ std::vector<std::uint8_t> fromItems(py::handle value, const std::string& name) {
     for (std::size_t i = 0; i < size; ++i) {
         const py::object item = items[i];
         if (PyFloat_Check(item.ptr()) || !PyIndex_Check(item.ptr()))
-            typeError(name + "[" + std::to_string(i) + "]: expected an int 0..255, got " + typeName(item));
+            typeError(name + "[" + std::to_string(i) + "]: expected an int 0..255, got " +
+                      typeName(item));
         const py::int_ number = py::reinterpret_steal<py::int_>(PyNumber_Index(item.ptr()));
         if (!number) throw py::error_already_set();
         int overflow = 0;
@@ -183,14 +187,16 @@ Method toMethod(py::handle value, std::string_view function, const std::vector<M
         if (name == methodName(method)) return method;
         names.push_back(methodName(method));
     }
-    valueError("method: " + std::string(function) + " offers " + either(names) + ", not '" + name + "'");
+    valueError("method: " + std::string(function) + " offers " + either(names) + ", not '" + name +
+               "'");
 }
 
 Measure toMeasure(py::handle value) {
     const std::string name = toName(value, "measure");
     if (const std::optional<Measure> measure = parseMeasure(name)) return *measure;
     std::vector<std::string> names;
-    for (const Measure each : {Measure::global, Measure::normalized, Measure::local, Measure::occurrences})
+    for (const Measure each :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences})
         names.emplace_back(measureName(each));
     valueError("measure: expected " + either(names) + ", not '" + name + "'");
 }
@@ -218,7 +224,8 @@ std::optional<long long> toOptionalInteger(py::handle value, const std::string& 
 
 int toWorkers(py::handle value) {
     const long long workers = toInteger(value, "workers", -1, 1024);
-    if (workers == 0) valueError("workers: expected -1 (every core) or a count from 1 to 1024, got 0");
+    if (workers == 0)
+        valueError("workers: expected -1 (every core) or a count from 1 to 1024, got 0");
     return workers == -1 ? 0 : static_cast<int>(workers);
 }
 
@@ -227,7 +234,8 @@ int toK(py::handle value, Measure measure) {
         if (!value.is_none()) valueError("k: goes with measure='occurrences' only");
         return 0;
     }
-    if (value.is_none()) valueError("k: measure='occurrences' needs k, the largest distance that counts");
+    if (value.is_none())
+        valueError("k: measure='occurrences' needs k, the largest distance that counts");
     return static_cast<int>(toInteger(value, "k", 0, INT_MAX));
 }
 

@@ -25,7 +25,8 @@ std::vector<std::uint8_t> toSequence(pybind11::handle value, const std::string& 
 
 // Every sequence of the iterable values (a list, a tuple, a 2-D uint8 array's rows...), each
 // converted as toSequence does and named name[i].
-std::vector<std::vector<std::uint8_t>> toSequences(pybind11::handle values, const std::string& name);
+std::vector<std::vector<std::uint8_t>> toSequences(pybind11::handle values,
+                                                   const std::string& name);
 
 // Views of sequences, for the library functions that take a span of them. The views point into
 // sequences, which must outlive them.
@@ -49,7 +50,8 @@ std::optional<long long> toOptionalInteger(pybind11::handle value, const std::st
 // The thread count of workers: -1 for every core (0 for the ranking library), or a positive count.
 int toWorkers(pybind11::handle value);
 
-// The k of the occurrences measure: required (0 or more) for it, refused (None only) for the others.
+// The k of the occurrences measure: required (0 or more) for it, refused (None only) for
+// the others.
 int toK(pybind11::handle value, Measure measure);
 
 }  // namespace tindel::python

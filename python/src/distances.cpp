@@ -24,7 +24,8 @@ int indelDistanceOf(py::handle a, py::handle b, py::handle method) {
     return indelDistance(first, second, chosen);
 }
 
-std::optional<int> gapLimitedDistanceOf(py::handle a, py::handle b, py::handle alpha, py::handle method) {
+std::optional<int> gapLimitedDistanceOf(py::handle a, py::handle b, py::handle alpha,
+                                        py::handle method) {
     const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
     const int limit = static_cast<int>(toInteger(alpha, "alpha", INT_MIN, INT_MAX));
     const Method chosen = toMethod(method, "gap_limited_distance", denseOrSparse);
@@ -32,7 +33,8 @@ std::optional<int> gapLimitedDistanceOf(py::handle a, py::handle b, py::handle a
     return gapLimitedDistance(first, second, limit, chosen);
 }
 
-std::pair<int, int> transpositionInvariantDistanceOf(py::handle a, py::handle b, py::handle method) {
+std::pair<int, int> transpositionInvariantDistanceOf(py::handle a, py::handle b,
+                                                     py::handle method) {
     const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
     const Method chosen = toMethod(method, "transposition_invariant_distance", everyMethod);
     const py::gil_scoped_release unlocked;
@@ -40,9 +42,10 @@ std::pair<int, int> transpositionInvariantDistanceOf(py::handle a, py::handle b,
     return {result.distance, result.transposition};
 }
 
-std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::handle text, py::handle k,
-                                                        py::handle method) {
-    const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"), haystack = toSequence(text, "text");
+std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::handle text,
+                                                        py::handle k, py::handle method) {
+    const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"),
+                                    haystack = toSequence(text, "text");
     const int limit = static_cast<int>(toInteger(k, "k", INT_MIN, INT_MAX));
     const Method chosen = toMethod(method, "search", denseOrSparse);
     std::vector<Occurrence> found;
@@ -52,7 +55,8 @@ std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::
     }
     std::vector<std::tuple<std::size_t, int, int>> ends;
     ends.reserve(found.size());
-    for (const Occurrence& each : found) ends.emplace_back(each.end, each.transposition, each.distance);
+    for (const Occurrence& each : found)
+        ends.emplace_back(each.end, each.transposition, each.distance);
     return ends;
 }
 

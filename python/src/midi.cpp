@@ -19,7 +19,8 @@ py::bytes midiMelodyOf(py::handle data, py::handle track, py::handle channel, py
     if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))
         choice.channel = static_cast<int>(*number);
     if (!PyBool_Check(highest.ptr()))
-        throw py::type_error(std::string("highest: expected a bool, got ") + Py_TYPE(highest.ptr())->tp_name);
+        throw py::type_error(std::string("highest: expected a bool, got ") +
+                             Py_TYPE(highest.ptr())->tp_name);
     choice.highest = highest.ptr() == Py_True;
     std::vector<std::uint8_t> melody;
     {
@@ -33,6 +34,7 @@ py::bytes midiMelodyOf(py::handle data, py::handle track, py::handle channel, py
 
 void bindMidi(py::module_& module) {
     py::register_exception<MidiError>(module, "MidiError", PyExc_ValueError);
+    module.attr("MidiError").attr("__module__") = "tindel";
     module.attr("MidiError").attr("__doc__") =
         "A MIDI file that is damaged, of a kind not read (only formats 0 and 1 with ticks per "
         "quarter note are), or without a note of the chosen track and channel. A ValueError.";

@@ -33,7 +33,8 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     options.measure = toMeasure(measure);
     options.k = toK(k, options.measure);
     // The library keeps every item for a limit of 0; Python says None.
-    options.limit = static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
+    options.limit =
+        static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
     const std::vector<Sequence> views = viewsOf(items);
     std::vector<Ranked> ranked;
@@ -43,7 +44,8 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     }
     py::list best;
     for (const Ranked& each : ranked)
-        best.append(py::make_tuple(each.index, valueOf(each.score, options.measure), each.score.transposition));
+        best.append(py::make_tuple(each.index, valueOf(each.score, options.measure),
+                                   each.score.transposition));
     return best;
 }
 
@@ -71,7 +73,8 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
     py::array_t<std::int32_t> matrix(shape);
     std::int32_t* cell = matrix.mutable_data();
     for (const Score& score : scores)
-        *cell++ = chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences) : score.distance;
+        *cell++ = chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences)
+                                                 : score.distance;
     return matrix;
 }
 
@@ -100,8 +103,8 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
 workers: threads to use, -1 for every core.
 k: for measure='occurrences' only, the largest distance that counts.)");
 
-    module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"), py::arg("measure") = "global",
-               py::arg("workers") = -1, py::arg("k") = py::none(),
+    module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
+               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
                R"(cdist(queries, choices, measure='global', workers=-1, k=None)
 --
 

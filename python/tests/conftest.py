@@ -59,7 +59,8 @@ def write(folder, name, data):
 REPORT = {
     "indel": re.compile(r"^d_\{ID\}\(A,B\) = (-?\d+) \(sparse\)", re.M),
     "gap_limited": re.compile(r"^d_\{ID\}\^\{\\alpha=-?\d+\} = (-?\d+) \(sparse\)", re.M),
-    "transposition_invariant": re.compile(r"^Dense DP took \d+ms, d_\{ID\}\^\{t\}\(A,B\)=(-?\d+)", re.M),
+    "transposition_invariant":
+        re.compile(r"^Dense DP took \d+ms, d_\{ID\}\^\{t\}\(A,B\)=(-?\d+)", re.M),
     "search_sparse": re.compile(r"^Search\(fast\) took \d+ms, found (\d+) occurrences", re.M),
     "search_dense": re.compile(r"^Search took \d+ms, found (\d+) occurrences", re.M),
 }

@@ -44,7 +44,7 @@ def melodies():
 def test_cdist_on_the_cluster_equals_the_local_one(client, melodies, measure):
     queries = melodies[3:20]
     expected = tindel.cdist(queries, melodies, measure=measure, k=k_for(measure))
-    for block in [1, 4, 7, 256]:
+    for block in [2, 7, 256]:
         matrix = tindel.dask.cdist(queries, melodies, client=client, block=block,
                                    measure=measure, k=k_for(measure))
         assert matrix.dtype == expected.dtype

@@ -43,8 +43,8 @@ def test_functions_give_the_reports_values(tmp_path, name, a, b, k, alpha):
         gap = tindel.gap_limited_distance(a, b, alpha, method=method)
         assert gap == (None if report["gap_limited"] == NONE_FOUND else report["gap_limited"])
     distance, transposition = tindel.transposition_invariant_distance(a, b)
-    expected = len(a) + len(b) if report["transposition_invariant"] == NONE_FOUND else report["transposition_invariant"]
-    assert distance == expected
+    expected = report["transposition_invariant"]
+    assert distance == (len(a) + len(b) if expected == NONE_FOUND else expected)
     for method in ["dense", "sparse", "sparsefast"]:
         assert tindel.transposition_invariant_distance(a, b, method=method) == (distance, transposition)
     if len(a) * len(b) <= 300:

@@ -5,7 +5,9 @@ import numpy
 import numpy.typing
 
 # A sequence of symbols 0..255: bytes-like, a one-dimensional numpy integer array, or ints.
-SequenceLike = Union[bytes, bytearray, memoryview, numpy.typing.NDArray[numpy.integer], Sequence[int]]
+SequenceLike = Union[
+    bytes, bytearray, memoryview, numpy.typing.NDArray[numpy.integer], Sequence[int]
+]
 Method = Literal["dense", "sparse", "sparsefast", "bitparallel"]
 Measure = Literal["global", "normalized", "local", "occurrences"]
 
@@ -40,5 +42,8 @@ def cdist(
 ) -> numpy.ndarray: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
 def _midi_melody(
-    data: SequenceLike, track: Optional[int] = None, channel: Optional[int] = None, highest: bool = False
+    data: SequenceLike,
+    track: Optional[int] = None,
+    channel: Optional[int] = None,
+    highest: bool = False,
 ) -> bytes: ...

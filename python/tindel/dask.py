@@ -65,7 +65,7 @@ def _cdist_task(queries, choices, measure, k):
     return _tindel.cdist(queries, choices, measure=measure, workers=1, k=k)
 
 
-def _extract_task(query, choices, start, limit, measure, k):
+def _extract_task(choices, start, query, limit, measure, k):
     best = _tindel.extract(query, choices, limit=limit, measure=measure, workers=1, k=k)
     return [(start + index, score, transposition) for index, score, transposition in best]
 
@@ -93,16 +93,19 @@ def cdist(
     runner = _client(client)
     # Each task carries its sequences rather than sharing scattered copies: data that only a
     # task's description holds survives the loss of any worker, so dask can always rerun it.
-    places = {}
+    # One map call submits them all at once, which costs the scheduler less than a call each.
+    places, row_blocks, column_blocks = [], [], []
     for row_start, row_end in _spans(len(rows), size):
         for column_start, column_end in _spans(len(columns), size):
-            future = runner.submit(_cdist_task, rows[row_start:row_end],
-                                   columns[column_start:column_end], measure, k, pure=False)
-            places[future] = (slice(row_start, row_end), slice(column_start, column_end))
+            places.append((slice(row_start, row_end), slice(column_start, column_end)))
+            row_blocks.append(rows[row_start:row_end])
+            column_blocks.append(columns[column_start:column_end])
+    futures = runner.map(_cdist_task, row_blocks, column_blocks, measure=measure, k=k, pure=False)
+    place_of = {future.key: place for future, place in zip(futures, places)}
     matrix = numpy.empty((len(rows), len(columns)), dtype=empty.dtype)
     # Each block goes into the matrix as it arrives, so that the finished ones are not all held.
-    for future, part in distributed.as_completed(list(places), with_results=True):
-        matrix[places[future]] = part
+    for future, part in distributed.as_completed(futures, with_results=True):
+        matrix[place_of[future.key]] = part
     return matrix
 
 
@@ -129,10 +132,10 @@ def extract(
     if not items:
         return []
     runner = _client(client)
-    futures = [
-        runner.submit(_extract_task, melody, items[start:end], start, limit, measure, k, pure=False)
-        for start, end in _spans(len(items), size)
-    ]
+    spans = _spans(len(items), size)
+    futures = runner.map(_extract_task, [items[start:end] for start, end in spans],
+                         [start for start, _ in spans], query=melody, limit=limit, measure=measure,
+                         k=k, pure=False)
     candidates = [entry for part in runner.gather(futures) for entry in part]
 
     def order(entry):
