@@ -1,7 +1,5 @@
 #include "alignment/alignment.h"
 
-#include <cstdlib>
-
 #include "alignment/lcsPairs.h"
 #include "alignment/localWindow.h"
 #include "distance/bitParallel.h"
@@ -20,29 +18,12 @@ Alignment align(Sequence a, Sequence b) {
 }
 
 Alignment alignLocal(Sequence pattern, Sequence text) {
-    const std::size_t m = pattern.size();
-    const symbolCounts patternCounts = countSymbols(pattern.data(), m);
-    const symbolCounts textCounts = countSymbols(text.data(), text.size());
-    const transpositionBounds bounds = histogramBounds(patternCounts, textCounts);
-    // Every t is at most m from the empty substring; t = 0 comes first, so it is kept when no
-    // transposition does better. The rest in the order of the tie rule (0, -1, 1, -2, 2, ...),
-    // each taken only when strictly nearer. A window's distance is at least m minus the
-    // histogram bound of its t, which skips most transpositions without a table.
-    localWindow best{static_cast<int>(m), 0, 0};
-    int bestT = 0;
-    for (int step = 0; step <= 2 * 255; ++step) {
-        const int t = step % 2 == 1 ? -(step + 1) / 2 : step / 2;
-        const std::size_t bound = bounds[t + 255];
-        if (static_cast<long long>(m) - static_cast<long long>(bound) >= best.distance) continue;
-        const localWindow window = nearestWindow(pattern.data(), m, text.data(), text.size(), t);
-        if (window.distance < best.distance) {
-            best = window;
-            bestT = t;
-        }
-    }
-    const Sequence stretch = text.subspan(best.start, best.end - best.start);
-    Alignment result = align(pattern, stretch, bestT);
-    for (auto& pair : result.pairs) pair.second += best.start;
+    const localMatch nearest =
+        nearestWindowOverTranspositions(pattern.data(), pattern.size(), text.data(), text.size());
+    const localWindow& window = nearest.window;
+    Alignment result = align(pattern, text.subspan(window.start, window.end - window.start),
+                             nearest.transposition);
+    for (auto& pair : result.pairs) pair.second += window.start;
     return result;
 }
 

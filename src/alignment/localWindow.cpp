@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "distance/bitParallel.h"
+
 namespace tindel {
 
 localWindow nearestWindow(const std::uint8_t* pattern, std::size_t m, const std::uint8_t* text,
@@ -39,6 +41,25 @@ localWindow nearestWindow(const std::uint8_t* pattern, std::size_t m, const std:
             start[i] = from;
         }
         if (distance[m] < best.distance) best = {distance[m], start[m], j};
+    }
+    return best;
+}
+
+localMatch nearestWindowOverTranspositions(const std::uint8_t* pattern, std::size_t m,
+                                           const std::uint8_t* text, std::size_t n) {
+    const transpositionBounds bounds =
+        histogramBounds(countSymbols(pattern, m), countSymbols(text, n));
+    // Every t is at most m from the empty window; t = 0 comes first, so it is kept when no
+    // transposition does better. The rest in the order of the tie rule (0, -1, 1, -2, 2, ...),
+    // each taken only when strictly nearer. A window's distance is at least m minus the
+    // histogram bound of its t, which skips most transpositions without a table.
+    localMatch best{{static_cast<int>(m), 0, 0}, 0};
+    for (int step = 0; step <= 2 * 255; ++step) {
+        const int t = step % 2 == 1 ? -(step + 1) / 2 : step / 2;
+        const long long lowest = static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
+        if (lowest >= best.window.distance) continue;
+        const localWindow window = nearestWindow(pattern, m, text, n, t);
+        if (window.distance < best.window.distance) best = {window, t};
     }
     return best;
 }

@@ -1,5 +1,6 @@
-// The substring of a text nearest to a pattern under one transposition: the free-start, free-end
-// indel table of the dense search, kept one column at a time. Positions are 0-based.
+// The substring of a text nearest to a pattern under one transposition and under the best one:
+// the free-start, free-end indel table of the dense search, kept one column at a time.
+// Positions are 0-based.
 #pragma once
 
 #include <cstddef>
@@ -20,5 +21,18 @@ struct localWindow {
 // proportional to m, time to m * n.
 localWindow nearestWindow(const std::uint8_t* pattern, std::size_t m, const std::uint8_t* text,
                           std::size_t n, int t);
+
+// The nearest window over every transposition, and its t.
+struct localMatch {
+    localWindow window;
+    int transposition;
+};
+
+// The nearest window of text[0..n) to pattern[0..m) + t over all t: the least distance; among the
+// transpositions that reach it the least |t|, the lower on a tie; under that t the window of
+// nearestWindow. When no t comes nearer than the empty window (distance m), t is 0. Both
+// sequences only read.
+localMatch nearestWindowOverTranspositions(const std::uint8_t* pattern, std::size_t m,
+                                           const std::uint8_t* text, std::size_t n);
 
 }  // namespace tindel
