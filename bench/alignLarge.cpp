@@ -13,7 +13,7 @@
 #include <random>
 #include <vector>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 
 namespace {
 

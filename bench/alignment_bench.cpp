@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 #include "benchInputs.h"
 
 namespace {

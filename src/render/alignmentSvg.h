@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 
 namespace tindel {
 

@@ -1,16 +1,18 @@
 // Alignments against the plain table references: every pair matches, the pairs increase, their
 // count gives the reference distance, and the transposition and the window follow the tie rules.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 #include "reference/indelReference.h"
 #include "reference/searchReference.h"
 
@@ -280,6 +282,32 @@ TEST(AlignLocal, MatchesTheReference) {
                       static_cast<int>(pattern.size() + (end - start) - 2 * alignment.pairs.size()));
         }
     }
+}
+
+// A sequence one symbol too long is refused before a symbol is read (it lies in memory that
+// cannot be read), with the function and the sequence named.
+TEST(AlignErrors, TooLongSequencesAreRefusedUnread) {
+    const std::size_t tooLong = 1073741823;
+    void* reserved =
+        mmap(nullptr, tooLong, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(reserved, MAP_FAILED);
+    const tindel::Sequence huge(static_cast<const std::uint8_t*>(reserved), tooLong);
+    const bytes small = {1, 2};
+    const auto expectRefused = [](const auto& call, const std::string& what) {
+        try {
+            call();
+            ADD_FAILURE() << what << ": no exception";
+        } catch (const std::invalid_argument& error) {
+            EXPECT_NE(std::string(error.what()).find(what), std::string::npos) << error.what();
+        }
+    };
+    expectRefused([&] { tindel::align(huge, small); }, "tindel::align: sequence a holds");
+    expectRefused([&] { tindel::align(small, huge, 3); }, "tindel::align: sequence b holds");
+    expectRefused([&] { tindel::alignLocal(huge, small); },
+                  "tindel::alignLocal: sequence pattern holds");
+    expectRefused([&] { tindel::alignLocal(small, huge); },
+                  "tindel::alignLocal: sequence text holds");
+    munmap(reserved, tooLong);
 }
 
 }  // namespace

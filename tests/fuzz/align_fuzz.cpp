@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 #include "distance/denseIndel.h"
 #include "reference/searchReference.h"
 

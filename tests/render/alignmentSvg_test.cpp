@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "alignment/alignment.h"
+#include "tindel/tindel.h"
 #include "render/alignmentSvg.h"
 
 namespace {
