@@ -1,4 +1,4 @@
-#include "printablePath.h"
+#include "text/printablePath.h"
 
 #include <cstddef>
 
