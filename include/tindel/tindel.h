@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "tindel/export.h"
@@ -85,5 +86,38 @@ struct Occurrence {
 // those (so an empty pattern occurs nowhere). For k < |pattern| the two agree.
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
                                                         Method method = Method::dense);
+
+// ---- Alignments: which symbols match, under which transposition ----
+
+// An optimal alignment: the matched positions, each pair (p, j) a 0-based position p of a (or of
+// the pattern) and j of b (or of the text) with a[p] + transposition == b[j], strictly increasing
+// in both; and its distance.
+struct Alignment {
+    int distance;
+    int transposition;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+};
+
+// A longest common subsequence of a + t and b as matched pairs, for the transposition t of
+// transpositionInvariantDistance (0 when a or b is empty or nothing matches), with distance
+// d_ID^t(a, b) == |a| + |b| - 2 * pairs.size(). Memory linear in |a| + |b| (divide and conquer
+// over the table, 64 rows at a time): two sequences of 100,000 symbols align in well under a
+// second once t is known, finding t takes one LCS per transposition.
+TINDEL_EXPORT Alignment align(Sequence a, Sequence b);
+
+// The same under the given transposition (any int; beyond -255..255 nothing matches), with
+// distance d_ID(a + transposition, b).
+TINDEL_EXPORT Alignment align(Sequence a, Sequence b, int transposition);
+
+// The local measure of tindel-rank: the least indel distance between pattern + t and any
+// substring of text (the empty one included, so at most |pattern|), over every t. Among the
+// transpositions that reach it the least |t|, the lower on a tie; under that t the substring that
+// ends first, and among those ending there the shortest. The pairs align the pattern with that
+// substring, which begins at the first pair's text position and ends at the last one's (a
+// nearest substring starts and ends with a matched symbol), so distance == |pattern| +
+// (last - first + 1) - 2 * pairs.size(). No pairs when the distance is |pattern| (an empty text,
+// or an empty pattern at distance 0); the transposition is then 0. Time |pattern| * |text| per
+// transposition that the symbol counts leave open, memory linear in both.
+TINDEL_EXPORT Alignment alignLocal(Sequence pattern, Sequence text);
 
 }  // namespace tindel
