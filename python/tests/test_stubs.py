@@ -1,4 +1,5 @@
-"""The type stubs describe the functions the module has, with their parameters and defaults."""
+"""The type stubs describe the functions the module has, with their parameters and defaults;
+the documentation is there and its examples run."""
 
 import ast
 import inspect
@@ -37,3 +38,9 @@ def test_every_public_function_is_typed_and_documented():
             assert function.__doc__ and len(function.__doc__) > 80, name
             if not isinstance(function, type):
                 inspect.signature(function)  # raises when the signature is unknown
+
+
+def test_the_examples_of_the_package_docstring_run():
+    import doctest
+    results = doctest.testmod(tindel, raise_on_error=True)
+    assert results.attempted > 0 and results.failed == 0
