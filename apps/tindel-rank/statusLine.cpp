@@ -66,7 +66,10 @@ void StatusLine::count(std::vector<std::string> collections) {
 
 void StatusLine::draw() {
     std::unique_lock<std::mutex> hold(lock_);
-    while (!wake_.wait_for(hold, std::chrono::milliseconds(100), [this] { return stop_.load(); })) {
+    // Drawn at once, then every tenth of a second until stopped.
+    for (bool first = true; first || !wake_.wait_for(hold, std::chrono::milliseconds(100),
+                                                     [this] { return stop_.load(); });
+         first = false) {
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
         const std::size_t done = done_;
