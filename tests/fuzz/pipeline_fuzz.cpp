@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
@@ -179,6 +180,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(leastFast == leastSparse && leastSparse == leastDense && leastDense == leastReference,
             "d_ID^t differs between the methods");
     require((leastDense == INT_MAX) == (m == 0 || n == 0), "d_ID^t is infinite exactly when a side is empty");
+
+    // The bit-parallel kernel: per slot with a match the sparse-fast distance; over all slots the
+    // least distance, its transposition by the tie rule (least |t|, then the lower t), and the
+    // minLcs cut at and just above the best LCS.
+    {
+        const unsigned char* a0 = A.data() + 1;
+        const unsigned char* b0 = B.data() + 1;
+        const bitMasks masks = makeBitMasks(a0, static_cast<size_t>(m));
+        const auto preferred = [](int t, int other) {
+            return std::abs(t) != std::abs(other) ? std::abs(t) < std::abs(other) : t < other;
+        };
+        int least = m + n, leastT = 0;
+        for (int i = 0; i < transpositionSlots; ++i) {
+            if (!holdsMatch(&Mt[i])) continue;
+            const int t = i - 256;
+            const int lcs = static_cast<int>(bitParallelLcs(masks, b0, n, t));
+            const int distance = processSparseFast(m, n, &Mt[i]);
+            require(m + n - 2 * lcs == distance, "bit-parallel d_ID(A + t, B) differs");
+            if (distance < least || (distance == least && preferred(t, leastT))) {
+                least = distance;
+                leastT = t;
+            }
+        }
+        const bestTransposition best = bitParallelBest(a0, m, b0, n);
+        require(m + n - 2 * static_cast<int>(best.lcs) == least && best.transposition == leastT,
+                "bit-parallel d_ID^t or its transposition differs");
+        const bestTransposition exact = bitParallelBest(a0, m, b0, n, best.lcs);
+        require(exact.lcs == best.lcs && exact.transposition == best.transposition,
+                "bit-parallel best changes under minLcs = its LCS");
+        const bestTransposition cut = bitParallelBest(a0, m, b0, n, best.lcs + 1);
+        require(cut.lcs <= best.lcs, "bit-parallel best exceeds the best LCS under minLcs");
+    }
 
     // The two searches, into mark arrays of exactly n + 1 entries; entry 0 must stay untouched.
     int* openMarks = new int[n + 1];
