@@ -20,19 +20,11 @@ bool preferred(int t, int other) {
 }
 
 // The transpositions under which some symbol of a matches some symbol of b, in increasing
-// order: the differences of the symbols present on each side.
-std::vector<int> matchingTranspositions(const symbolCounts& a, const symbolCounts& b) {
-    std::vector<int> inA, inB;
-    for (int c = 0; c < symbols; ++c) {
-        if (a[c] != 0) inA.push_back(c);
-        if (b[c] != 0) inB.push_back(c);
-    }
-    std::vector<bool> matches(2 * symbols - 1, false);
-    for (const int ca : inA)
-        for (const int cb : inB) matches[cb - ca + symbols - 1] = true;
+// order: those whose histogram bound is not 0.
+std::vector<int> matchingTranspositions(const transpositionBounds& bounds) {
     std::vector<int> found;
     for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (matches[t + symbols - 1]) found.push_back(t);
+        if (bounds[t + symbols - 1] != 0) found.push_back(t);
     return found;
 }
 
@@ -45,9 +37,9 @@ struct Candidate {
 // The transpositions with a matched pair by decreasing histogram bound, the preferred first
 // among equal bounds, so that the best found early lets the rest be skipped.
 std::vector<Candidate> byBound(const symbolCounts& query, const symbolCounts& item) {
+    const transpositionBounds bounds = histogramBounds(query, item);
     std::vector<Candidate> candidates;
-    for (const int t : matchingTranspositions(query, item))
-        candidates.push_back({t, histogramBound(query, item, t)});
+    for (const int t : matchingTranspositions(bounds)) candidates.push_back({t, bounds[t + symbols - 1]});
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
         return x.bound != y.bound ? x.bound > y.bound : preferred(x.transposition, y.transposition);
     });
@@ -80,7 +72,7 @@ Score unprunedGlobal(const PreparedQuery& query, Sequence item) {
     const std::size_t m = query.melody.size(), n = item.size();
     bestTransposition best{0, 0};
     const symbolCounts counts = countSymbols(item.data(), n);
-    for (const int t : matchingTranspositions(query.counts, counts)) {
+    for (const int t : matchingTranspositions(histogramBounds(query.counts, counts))) {
         const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
         if (lcs > best.lcs || (lcs == best.lcs && preferred(t, best.transposition)))
             best = {lcs, t};
@@ -125,7 +117,7 @@ Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cuto
     if (prune) {
         candidates = byBound(query.counts, counts);
     } else {
-        for (const int t : matchingTranspositions(query.counts, counts)) candidates.push_back({t, 0});
+        for (const int t : matchingTranspositions(histogramBounds(query.counts, counts))) candidates.push_back({t, 0});
     }
     for (const Candidate& candidate : candidates) {
         const int t = candidate.transposition;
@@ -175,7 +167,7 @@ std::optional<Score> occurrencesScore(const PreparedQuery& query, Sequence item,
             if (static_cast<long long>(m) - static_cast<long long>(candidate.bound) <= k)
                 transpositions.push_back(candidate.transposition);
     } else {
-        transpositions = matchingTranspositions(query.counts, counts);
+        transpositions = matchingTranspositions(histogramBounds(query.counts, counts));
     }
     for (const int t : transpositions) {
         const LocalBest found = localSearch(query.melody, item, t, k, marks.data());
