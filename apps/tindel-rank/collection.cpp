@@ -36,13 +36,18 @@ std::optional<std::string> nextFile(CollectionWalk& walk, const SkipEntry& skip)
                 walk.open.pop_back();
                 continue;
             }
-            const std::string path = folder.entries->path().string();
+            // The type comes from the folder listing where it can, so that plain files cost no
+            // stat here (the walk runs under the ranking's lock); links and folders are stat'ed.
+            const std::filesystem::directory_entry entry = *folder.entries;
             std::error_code error;
             folder.entries.increment(error);
             if (error) {
                 skip(folder.path, error.message());
                 walk.open.pop_back();
             }
+            const std::string path = entry.path().string();
+            std::error_code typeError;
+            if (entry.is_regular_file(typeError)) return path;
             struct stat status;
             if (stat(path.c_str(), &status) != 0) {
                 skip(path, std::strerror(errno));
