@@ -1,35 +1,38 @@
 #include "ranking/localSearch.h"
 
 #include <algorithm>
-#include <vector>
+
+#include "distance/indelTable.h"
 
 namespace tindel {
 
-LocalBest localSearch(Sequence pattern, Sequence text, int t, int cutoff, std::uint8_t* marks) {
-    const std::size_t m = pattern.size(), n = text.size();
-    if (n == 0) return {static_cast<int>(m), 0};
-    std::vector<int> row(n + 1, 0), next(n + 1);
-    for (std::size_t i = 1; i <= m; ++i) {
-        const int target = pattern[i - 1] + t;
-        // Each row in two passes: the cells from the row above (no dependence along the row,
-        // so the compiler vectorises it), then the running minimum along the row.
-        next[0] = static_cast<int>(i);
-        for (std::size_t j = 1; j <= n; ++j)
-            next[j] = std::min(row[j - 1] + (text[j - 1] == target ? 0 : 2), row[j] + 1);
-        int least = next[0];
-        for (std::size_t j = 1; j <= n; ++j) {
-            next[j] = std::min(next[j], next[j - 1] + 1);
-            least = std::min(least, next[j]);
-        }
-        row.swap(next);
-        if (least > cutoff) return {least, 0};
+std::vector<unsigned char> padded(Sequence sequence) {
+    std::vector<unsigned char> buffer(sequence.size() + 2, 0);
+    std::copy(sequence.begin(), sequence.end(), buffer.begin() + 1);
+    return buffer;
+}
+
+LocalBest localSearch(const unsigned char* A, int m, const unsigned char* B, int n, int t,
+                      int cutoff, std::uint8_t* marks) {
+    if (n == 0) return {m, 0};
+    // Row i - 1 and row i of the table; row 0 all zero.
+    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0), row(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= m; ++i) {
+        // The dense tables' recurrence for the one row i: a table of rows "i - 1" and "i" over
+        // A[i], whose column 0 is i.
+        row[0] = i;
+        int* rows[2] = {above.data(), row.data()};
+        fillIndelTable(A + i - 1, B, 1, n, rows, t);
+        above.swap(row);
+        if (*std::min_element(above.begin(), above.end()) > cutoff)
+            return {*std::min_element(above.begin(), above.end()), 0};
     }
-    LocalBest best{row[1], 1};
-    for (std::size_t j = 2; j <= n; ++j)
-        if (row[j] < best.distance) best = {row[j], j};
+    LocalBest best{above[1], 1};
+    for (int j = 2; j <= n; ++j)
+        if (above[j] < best.distance) best = {above[j], static_cast<std::size_t>(j)};
     if (marks != nullptr)
-        for (std::size_t j = 1; j <= n; ++j)
-            if (row[j] <= cutoff) marks[j - 1] = 1;
+        for (int j = 1; j <= n; ++j)
+            if (above[j] <= cutoff) marks[j - 1] = 1;
     return best;
 }
 

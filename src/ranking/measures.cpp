@@ -46,6 +46,13 @@ std::vector<Candidate> byBound(const symbolCounts& query, const symbolCounts& it
     return candidates;
 }
 
+// A lower bound on the distance of query + t to any substring of item: m - LCS(query + t, item),
+// since a substring holds no more of the query than the whole item.
+long long lcsLower(const PreparedQuery& query, Sequence item, int t) {
+    const std::size_t lcs = bitParallelLcs(query.masks, item.data(), item.size(), t);
+    return static_cast<long long>(query.melody.size()) - static_cast<long long>(lcs);
+}
+
 // The largest d_ID^t with which an item of length n can still rank before bar or tie with it
 // under the global or normalized measure; -1 when no distance can.
 long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n) {
@@ -113,6 +120,7 @@ Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cuto
     best.distance = static_cast<int>(m);
     best.end = n == 0 ? 0 : 1;
     const symbolCounts counts = countSymbols(item.data(), n);
+    const std::vector<unsigned char> text = padded(item);
     std::vector<Candidate> candidates;
     if (prune) {
         candidates = byBound(query.counts, counts);
@@ -129,8 +137,12 @@ Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cuto
             const long long lower = static_cast<long long>(m) - static_cast<long long>(candidate.bound);
             if (lower > within) break;
             if (lower == best.distance && !preferred(t, best.transposition)) continue;
+            // The same with the LCS of the whole item, by the bit-parallel kernel: far cheaper
+            // than the table and far tighter than the histograms.
+            if (lcsLower(query, item, t) > within) continue;
         }
-        const LocalBest found = localSearch(query.melody, item, t, within, nullptr);
+        const LocalBest found = localSearch(query.padded.data(), static_cast<int>(m), text.data(),
+                                            static_cast<int>(n), t, within, nullptr);
         if (found.distance > within) continue;
         if (found.distance < best.distance ||
             (found.distance == best.distance && preferred(t, best.transposition))) {
@@ -160,17 +172,21 @@ std::optional<Score> occurrencesScore(const PreparedQuery& query, Sequence item,
     }
     std::vector<std::uint8_t> marks(n, 0);
     const symbolCounts counts = countSymbols(item.data(), n);
+    const std::vector<unsigned char> text = padded(item);
     std::vector<int> transpositions;
     if (options.prune) {
-        // Under t no substring comes closer than m - bound(t).
-        for (const Candidate& candidate : byBound(query.counts, counts))
-            if (static_cast<long long>(m) - static_cast<long long>(candidate.bound) <= k)
+        // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item).
+        for (const Candidate& candidate : byBound(query.counts, counts)) {
+            if (static_cast<long long>(m) - static_cast<long long>(candidate.bound) > k) break;
+            if (lcsLower(query, item, candidate.transposition) <= k)
                 transpositions.push_back(candidate.transposition);
+        }
     } else {
         transpositions = matchingTranspositions(histogramBounds(query.counts, counts));
     }
     for (const int t : transpositions) {
-        const LocalBest found = localSearch(query.melody, item, t, k, marks.data());
+        const LocalBest found = localSearch(query.padded.data(), static_cast<int>(m), text.data(),
+                                            static_cast<int>(n), t, k, marks.data());
         if (found.distance > k) continue;
         if (score.distance < 0 || found.distance < score.distance ||
             (found.distance == score.distance && preferred(t, score.transposition))) {
@@ -187,7 +203,7 @@ std::optional<Score> occurrencesScore(const PreparedQuery& query, Sequence item,
 
 PreparedQuery prepareQuery(Sequence query) {
     return {query, countSymbols(query.data(), query.size()),
-            makeBitMasks(query.data(), query.size())};
+            makeBitMasks(query.data(), query.size()), padded(query)};
 }
 
 std::optional<Score> scoreWithin(const PreparedQuery& query, Sequence item,

@@ -10,11 +10,13 @@
 namespace tindel {
 
 // What the scoring needs of a query, computed once for all items: the melody (not owned; it
-// must outlive this), its symbol counts and its bit-vector match masks.
+// must outlive this), its symbol counts, its bit-vector match masks and its padded copy for the
+// dense tables.
 struct PreparedQuery {
     Sequence melody;
     symbolCounts counts;
     bitMasks masks;
+    std::vector<unsigned char> padded;
 };
 PreparedQuery prepareQuery(Sequence query);
 
