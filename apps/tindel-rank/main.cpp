@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "collection.h"
-#include "escape.h"
+#include "driver/printablePath.h"
 #include "melodyFile.h"
 #include "options.h"
 #include "output.h"
@@ -36,7 +36,7 @@ Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
     try {
         return {path, readMelodyFile(path, choice)};
     } catch (const MelodyError& error) {
-        throw QueryError("cannot read the query '" + escapePath(path) + "': " + error.what());
+        throw QueryError("cannot read the query '" + printablePath(path.c_str()) + "': " + error.what());
     }
 }
 
@@ -47,11 +47,11 @@ std::vector<Query> readQueries(const Command& command) {
     CollectionWalk walk;
     walk.roots = {command.queryFolder};
     const SkipEntry refuse = [](const std::string& path, const std::string& reason) {
-        throw QueryError("cannot read the query '" + escapePath(path) + "': " + reason);
+        throw QueryError("cannot read the query '" + printablePath(path.c_str()) + "': " + reason);
     };
     std::vector<std::string> paths;
     while (std::optional<std::string> path = nextFile(walk, refuse)) paths.push_back(*path);
-    if (paths.empty()) throw QueryError("no query files in '" + escapePath(command.queryFolder) + "'");
+    if (paths.empty()) throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
     std::sort(paths.begin(), paths.end());
     std::vector<Query> queries;
     for (const std::string& path : paths) queries.push_back(readQuery(path, command.midi));
@@ -79,7 +79,7 @@ int run(const Command& command) {
     StatusLine status(progress, !command.quiet, command.collections);
     std::atomic<std::size_t> skipped{0}, scored{0};
     const auto skip = [&](const std::string& path, const std::string& reason) {
-        status.warn("tindel-rank: skipping '" + escapePath(path) + "': " + reason);
+        status.warn("tindel-rank: skipping '" + printablePath(path.c_str()) + "': " + reason);
         ++skipped;
     };
 

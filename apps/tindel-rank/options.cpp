@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "escape.h"
+#include "driver/printablePath.h"
 
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"
@@ -55,7 +55,7 @@ long long number(const std::string& option, const std::string& text, long long l
     }
     if (!digits || value < low || value > high)
         refuse(option + " needs a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ", not '" + escapePath(text) + "'");
+               std::to_string(high) + ", not '" + printablePath(text.c_str()) + "'");
     return value;
 }
 
@@ -98,11 +98,11 @@ Command parseCommand(const std::vector<std::string>& args) {
         }
         if (takesValue(option)) {
             if (!value) {
-                if (i + 1 == args.size()) refuse(escapePath(option) + " needs a value");
+                if (i + 1 == args.size()) refuse(printablePath(option.c_str()) + " needs a value");
                 value = args[++i];
             }
         } else if (value) {
-            refuse(escapePath(option) + " takes no value");
+            refuse(printablePath(option.c_str()) + " takes no value");
         }
 
         if (option == "--help") {
@@ -113,7 +113,7 @@ Command parseCommand(const std::vector<std::string>& args) {
             const std::optional<tindel::Measure> measure = tindel::parseMeasure(*value);
             if (!measure)
                 refuse("--measure is global, normalized, local or occurrences, not '" +
-                       escapePath(*value) + "'");
+                       printablePath(value->c_str()) + "'");
             command.rank.measure = *measure;
         } else if (option == "-k") {
             k = static_cast<int>(number("-k", *value, 0, INT_MAX));
@@ -131,7 +131,7 @@ Command parseCommand(const std::vector<std::string>& args) {
             } else if (*value == "json") {
                 command.format = Format::json;
             } else {
-                refuse("--format is tsv, csv or json, not '" + escapePath(*value) + "'");
+                refuse("--format is tsv, csv or json, not '" + printablePath(value->c_str()) + "'");
             }
         } else if (option == "--queries") {
             command.queryFolder = *value;
@@ -152,7 +152,7 @@ Command parseCommand(const std::vector<std::string>& args) {
         } else if (option == "--no-prune") {
             command.rank.prune = false;
         } else {
-            refuse("unknown option '" + escapePath(args[i]) + "'");
+            refuse("unknown option '" + printablePath(args[i].c_str()) + "'");
         }
     }
     if (command.help || command.version) return command;

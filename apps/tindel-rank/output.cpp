@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "escape.h"
+#include "driver/printablePath.h"
 
 namespace {
 
@@ -58,8 +58,8 @@ std::vector<std::string> row(std::size_t rank, const QueryRanking& query, const 
                              Measure measure) {
     const tindel::Score& score = item.score;
     const bool closest = hasClosest(score);
-    std::vector<std::string> fields{std::to_string(rank), escapePath(query.path),
-                                    escapePath(item.name)};
+    std::vector<std::string> fields{std::to_string(rank), printablePath(query.path.c_str()),
+                                    printablePath(item.name.c_str())};
     if (measure == Measure::occurrences) fields.push_back(std::to_string(score.occurrences));
     fields.push_back(closest ? distanceText(score, measure) : "");
     fields.push_back(closest ? std::to_string(score.transposition) : "");
@@ -78,7 +78,7 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
     document["queries"] = nlohmann::ordered_json::array();
     for (const QueryRanking& query : rankings) {
         nlohmann::ordered_json entry;
-        entry["query"] = escapePath(query.path);
+        entry["query"] = printablePath(query.path.c_str());
         entry["query_length"] = query.length;
         entry["results"] = nlohmann::ordered_json::array();
         std::size_t rank = 0;
@@ -86,7 +86,7 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
             const tindel::Score& score = item.score;
             nlohmann::ordered_json result;
             result["rank"] = ++rank;
-            result["item"] = escapePath(item.name);
+            result["item"] = printablePath(item.name.c_str());
             if (measure == Measure::occurrences) result["occurrences"] = score.occurrences;
             if (!hasClosest(score)) {
                 result["distance"] = nullptr;
@@ -140,10 +140,10 @@ std::string formatMatrix(const std::vector<std::string>& queryPaths,
     });
     std::string out;
     std::vector<std::string> fields{"query"};
-    for (const tindel::ScoredItem& item : items) fields.push_back(escapePath(item.name));
+    for (const tindel::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
     appendLine(out, fields, Format::csv);
     for (std::size_t q = 0; q < queryPaths.size(); ++q) {
-        fields.assign(1, escapePath(queryPaths[q]));
+        fields.assign(1, printablePath(queryPaths[q].c_str()));
         for (const tindel::ScoredItem& item : items) fields.push_back(formatValue(item.scores[q], measure));
         appendLine(out, fields, Format::csv);
     }

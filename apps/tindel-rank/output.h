@@ -22,7 +22,7 @@ struct ItemCounts {
 };
 
 // The rankings in format (tsv, csv, json) for the measure of options (and its k), paths
-// escaped as escapePath does. Tables: a header line, then per query one line per item with its
+// escaped as printablePath does. Tables: a header line, then per query one line per item with its
 // rank (1, 2, ... within the query), query, item, the measure's columns and the two lengths.
 // JSON: one document with the measure, the queries with their results, and the counts.
 std::string formatRankings(const std::vector<QueryRanking>& rankings,

@@ -1,6 +1,6 @@
 #include "driver/allTranspositions.h"
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 
 #include "distance/denseIndel.h"
@@ -28,10 +28,11 @@ void forSlotsWithMatch(Visit visit) {
         if (holdsMatch(&Mt[i])) visit(i);
 }
 
-// Least distance that sweep gives over the slots of Mt that hold a match.
+// Least distance over all transpositions, of which sweep gives those of the slots of Mt that hold
+// a match: every other transposition aligns nothing and gives m + n, more than any with a match.
 template <typename Sweep>
-int leastOverSlots(Sweep sweep) {
-    int least = INT_MAX;
+int leastOverSlots(int m, int n, Sweep sweep) {
+    int least = static_cast<int>(static_cast<int64_t>(m) + n);
     forSlotsWithMatch([&](int i) {
         const int v = sweep(i);
         if (v <= least) least = v;
@@ -48,7 +49,8 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     std::printf("\nPreprocessing for all transpositions took %dms\n", stopclock());
 
     startclock();
-    const int sparseFast = leastOverSlots([&](int i) { return processSparseFast(m, n, &Mt[i]); });
+    const int sparseFast =
+        leastOverSlots(m, n, [&](int i) { return processSparseFast(m, n, &Mt[i]); });
     std::printf("\nSparse(fast) DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), sparseFast);
 
     startclock();
@@ -63,18 +65,25 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
     emptyOcclist(fastOccurrences);
 
     startclock();
-    const int sparse = leastOverSlots([&](int i) { return processSparse(m, n, &Mt[i]); });
+    const int sparse = leastOverSlots(m, n, [&](int i) { return processSparse(m, n, &Mt[i]); });
     std::printf("\nSparse DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), sparse);
 
     startclock();
-    const int dense = leastOverSlots([&](int i) { return processDP(A, B, m, n, D, i - 256); });
+    const int dense =
+        leastOverSlots(m, n, [&](int i) { return processDP(A, B, m, n, D, i - 256); });
     std::printf("\nDense DP took %dms, d_{ID}^{t}(A,B)=%d\n", stopclock(), dense);
 
     startclock();
     occList* denseOccurrences = createOcclist();
     clearMarks(n, openMarks, closeMarks);
-    forSlotsWithMatch(
-        [&](int i) { searchDP(A, B, m, n, k, D, i - 256, openMarks, closeMarks); });
+    if (m == 0) {
+        // The empty pattern occurs at every position of B, with no matched pair and under every
+        // transposition alike; the table of transposition 0 stands for them all.
+        searchDP(A, B, m, n, k, D, 0, openMarks, closeMarks);
+    } else {
+        forSlotsWithMatch(
+            [&](int i) { searchDP(A, B, m, n, k, D, i - 256, openMarks, closeMarks); });
+    }
     const int denseCount = reportOccurrences(n, openMarks, closeMarks, denseOccurrences);
     std::printf("\nSearch took %dms, found %d occurrences\n", stopclock(), denseCount);
     emptyOcclist(denseOccurrences);

@@ -1,17 +1,19 @@
 // tindel k alpha fileA fileB: compares two byte sequences by indel distance, gap-limited indel
 // distance, transposition-invariant distance and approximate search, each by several algorithms,
 // and reports every result with its user CPU time. Exit status 1 after a run or a usage error,
-// 2 when a file cannot be read or memory runs out.
+// 2 when a file cannot be read, memory runs out or the report cannot be written.
+#include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <new>
 
 #include "driver/allTranspositions.h"
 #include "driver/globals.h"
 #include "driver/memoryCheck.h"
 #include "driver/operands.h"
+#include "driver/printablePath.h"
 #include "driver/readFile.h"
+#include "driver/reportOutput.h"
 #include "driver/singleTransposition.h"
 #include "driver/stopwatch.h"
 
@@ -22,49 +24,56 @@ int run(char** argv) {
     const int alpha = parseOperand(argv[2]);
     int m = 0;
     int n = 0;
-    // The sequence buffers live until the end of the run, whichever way it ends.
-    const std::unique_ptr<unsigned char[]> bufferA(readFile(argv[3], &m));
-    const std::unique_ptr<unsigned char[]> bufferB(readFile(argv[4], &n));
+    // The sequence buffers live until the end of the run, whichever way it ends; the files are
+    // closed once read.
+    sequenceBuffer bufferA, bufferB;
+    {
+        inputFile fileA = openInput(argv[3]);
+        inputFile fileB = openInput(argv[4]);
+        // Regular files tell their sizes, and a pipe how much it has delivered so far: a run that
+        // cannot fit is refused before either file is read, or once a pipe has given too much.
+        checkMemory(leastPeakMemory(fileA.size, fileB.size));
+        bufferA = readFile(fileA, &m,
+                           [&](int64_t read) { checkMemory(leastPeakMemory(read, fileB.size)); });
+        bufferB = readFile(fileB, &n, [&](int64_t read) { checkMemory(leastPeakMemory(m, read)); });
+    }
     const unsigned char* A = bufferA.get();
     const unsigned char* B = bufferB.get();
-
-    const long long needed = peakMemoryEstimate(A, B, m, n);
-    const long long available = physicalMemory();
-    if (available > 0 && needed > available) {
-        std::fprintf(stderr,
-                     "tindel: the run needs about %lld bytes of memory, the machine has %lld\n",
-                     needed, available);
-        return 2;
-    }
+    checkMemory(peakMemoryEstimate(A, B, m, n));
 
     std::printf("|A|=%d,|B|=%d\n", m, n);
-    std::fflush(stdout);
+    flushReport();
 
     startclock();
     const long long matches = preProcess(A, B, m, n, &M, Sigma, 0);
     const int preprocessingTime = stopclock();
     std::printf("|M|=%lld\n", matches);
-    std::fflush(stdout);
+    flushReport();
 
     int** D = compareSingleTransposition(A, B, m, n, alpha, preprocessingTime);
 
     compareAllTranspositions(A, B, m, n, k, D);
 
+    closeReport();
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        // An empty argument vector (the kernel may pass argc 0, or an empty argv[0]) still
-        // gets a name.
-        const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
-        std::printf("Syntax: %s k alpha fileA fileB\n", named ? argv[0] : "tindel");
-        return 1;
-    }
     try {
+        if (argc != 5) {
+            // An empty argument vector (the kernel may pass argc 0, or an empty argv[0]) still
+            // gets a name.
+            const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
+            std::printf("Syntax: %s k alpha fileA fileB\n",
+                        named ? printablePath(argv[0]).c_str() : "tindel");
+            closeReport();
+            return 1;
+        }
         return run(argv);
+    } catch (const reportWriteError& error) {
+        std::fprintf(stderr, "tindel: cannot write the report: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fflush(stdout);
         std::fprintf(stderr, "tindel: out of memory\n");

@@ -8,6 +8,7 @@
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
 #include "driver/globals.h"
+#include "driver/reportOutput.h"
 #include "driver/stopwatch.h"
 
 int** compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m, int n,
@@ -42,6 +43,13 @@ int** compareSingleTransposition(const unsigned char* A, const unsigned char* B,
                 "sparseAlpha %dms, DPAlpha %dms\n",
                 preprocessingTime, sparseTime, sparseFastTime, denseTime, sparseAlphaTime,
                 denseAlphaTime);
-    std::fflush(stdout);
+    try {
+        flushReport();
+    } catch (const reportWriteError&) {
+        // The run ends here, and nothing else would release the table.
+        for (int r = 0; r < m + 2; ++r) delete[] D[r];
+        delete[] D;
+        throw;
+    }
     return D;
 }

@@ -5,5 +5,6 @@
 // by the tree sweep and the dense table, each timed alone, over the globals M and Sigma; prints
 // the two result lines and the timing line (with preprocessingTime first) and flushes.
 // Returns the distance table it allocated (m + 2 rows of n + 2 ints), which cleanUp releases.
+// Throws reportWriteError, with the table released, when standard output fails.
 int** compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m, int n,
                                  int alpha, int preprocessingTime);

@@ -233,6 +233,10 @@ TEST(TindelRank, BadItemsAreSkippedWithAWarningEach) {
     // A header chunk that ends early.
     writeFile(root / "c" / "damaged.mid", std::string("MThd\0\0", 6));
     writeFile(root / "c" / "silent.mid", smfFile(0, 480, {""}));
+    // A good file cut short inside its track, and one whose only notes are drums (channel 10).
+    writeFile(root / "c" / "cut.mid", midiOf({60, 62, 64, 65}).substr(0, 30));
+    writeFile(root / "c" / "drums.mid",
+              smfFile(0, 480, {smfEvent(0, {0x99, 36, 100}) + smfEvent(240, {0x89, 36, 0})}));
     fs::create_symlink(root / "nowhere", root / "c" / "dangling");
     // Reading /proc/self/mem at offset 0 fails with an I/O error, even for root.
     fs::create_symlink("/proc/self/mem", root / "c" / "unreadable");
@@ -249,10 +253,12 @@ TEST(TindelRank, BadItemsAreSkippedWithAWarningEach) {
              "tindel-rank: skipping '" + (root / "missing").string() + "': No such file or directory\n",
              "tindel-rank: skipping '" + c + "/damaged.mid': MIDI file: ",
              "tindel-rank: skipping '" + c + "/silent.mid': MIDI file: ",
-             std::string("tindel-rank: skipped 6 of 7 items\n"),
+             "tindel-rank: skipping '" + c + "/cut.mid': MIDI file: ",
+             "tindel-rank: skipping '" + c + "/drums.mid': MIDI file: ",
+             std::string("tindel-rank: skipped 8 of 9 items\n"),
          })
         EXPECT_NE(outcome.err.find(line), std::string::npos) << line << "in\n" << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 7) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 9) << outcome.err;
 
     const Outcome quiet = rank({"--quiet", (root / "q").string(), c});
     EXPECT_EQ(quiet.status, 3);
