@@ -45,6 +45,8 @@ std::vector<std::uint8_t> readMelodyFile(const std::string& path, const tindel::
     try {
         return tindel::readMidiMelody(bytes, choice);
     } catch (const tindel::MidiError& error) {
-        throw MelodyError(std::string("MIDI file: ") + error.what());
+        // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
+        // apart from percussion on channel 10").
+        throw MelodyError(error.what());
     }
 }

@@ -251,10 +251,10 @@ TEST(TindelRank, BadItemsAreSkippedWithAWarningEach) {
              "tindel-rank: skipping '" + c + "/dangling': No such file or directory\n",
              "tindel-rank: skipping '" + c + "/unreadable': Input/output error\n",
              "tindel-rank: skipping '" + (root / "missing").string() + "': No such file or directory\n",
-             "tindel-rank: skipping '" + c + "/damaged.mid': MIDI file: ",
-             "tindel-rank: skipping '" + c + "/silent.mid': MIDI file: ",
-             "tindel-rank: skipping '" + c + "/cut.mid': MIDI file: ",
-             "tindel-rank: skipping '" + c + "/drums.mid': MIDI file: ",
+             "tindel-rank: skipping '" + c + "/damaged.mid': damaged MIDI file: ",
+             "tindel-rank: skipping '" + c + "/silent.mid': no notes\n",
+             "tindel-rank: skipping '" + c + "/cut.mid': damaged MIDI file: ",
+             "tindel-rank: skipping '" + c + "/drums.mid': no notes apart from percussion on channel 10\n",
              std::string("tindel-rank: skipped 8 of 9 items\n"),
          })
         EXPECT_NE(outcome.err.find(line), std::string::npos) << line << "in\n" << outcome.err;
@@ -296,7 +296,7 @@ TEST(TindelRank, BadOptionsAndQueriesStopWithOneLine) {
         {{(root / "empty").string(), coll},
          "cannot read the query '" + (root / "empty").string() + "': empty file"},
         {{(root / "damaged.mid").string(), coll},
-         "cannot read the query '" + (root / "damaged.mid").string() + "': MIDI file: "},
+         "cannot read the query '" + (root / "damaged.mid").string() + "': damaged MIDI file: "},
         {{"--queries", (root / "none").string(), coll},
          "cannot read the query '" + (root / "none").string() + "': No such file or directory"},
     };
