@@ -38,7 +38,8 @@ std::optional<Measure> parseMeasure(std::string_view name);
 //   rule) and end the 1-based position of the substring's last symbol, the earliest one (0 for
 //   an empty item).
 // - occurrences: occurrences is the number of end positions 1..|item| at which a substring lies
-//   within distance k of query + t for some t (as tindel's dense Search counts them); distance,
+//   within distance k of query + t for some t, as tindel's dense Search counts them (so every end
+//   when k >= |query|, an empty query included, which searchOccurrences lists none of); distance,
 //   transposition and end describe the closest occurrence as the local measure does, and are
 //   -1, 0, 0 when there is none.
 struct Score {

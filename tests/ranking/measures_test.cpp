@@ -159,7 +159,11 @@ TEST(Measures, AgreeWithTheLibraryAndTheReferences) {
             EXPECT_EQ(l.end, local.end);
 
             const Score o = tindel::score(query, item, Measure::occurrences, k, prune);
-            EXPECT_EQ(o.occurrences, found.size());
+            // The library lists no occurrence of an empty pattern; the report's dense Search,
+            // which this measure follows, counts every end (the empty pattern is within k).
+            if (!query.empty()) {
+                EXPECT_EQ(o.occurrences, found.size());
+            }
             EXPECT_EQ(o.occurrences, referenceOccurrences(query, item, k));
             if (o.occurrences > 0) {
                 // The closest occurrence is the local measure, within k.
