@@ -1,5 +1,6 @@
 #include "statusLine.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "collection.h"
@@ -81,7 +82,7 @@ void StatusLine::draw() {
         else if (rate > 0 && total >= done)
             std::snprintf(line, sizeof line, "\r\x1b[K%zu/%zu items, %.0f items/s, %s left", done,
                           total, rate,
-                          clock(static_cast<long long>(static_cast<double>(total - done) / rate)).c_str());
+                          clock(static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate))).c_str());
         else
             std::snprintf(line, sizeof line, "\r\x1b[K%zu/%zu items", done, total);
         writeError(line);
