@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "driver/memoryCheck.h"
-#include "driver/readFile.h"
+#include "memoryCheck.h"
+#include "readFile.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "collection.h"
-#include "driver/printablePath.h"
+#include "messages/printablePath.h"
 #include "melodyFile.h"
 #include "options.h"
 #include "output.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "driver/printablePath.h"
+#include "messages/printablePath.h"
 
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"

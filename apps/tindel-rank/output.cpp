@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "driver/printablePath.h"
+#include "messages/printablePath.h"
 
 namespace {
 

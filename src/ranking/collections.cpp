@@ -119,6 +119,9 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
 
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
                             const RankOptions& options) {
+    checkLength("extract", "query", query);
+    for (std::size_t c = 0; c < choices.size(); ++c)
+        checkLength("extract", "choices[" + std::to_string(c) + "]", choices[c]);
     std::atomic<std::size_t> next{0};
     const Fetch fetch = [&](Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
@@ -132,6 +135,10 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers) {
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
+    for (std::size_t c = 0; c < choices.size(); ++c)
+        checkLength("cdist", "choices[" + std::to_string(c) + "]", choices[c]);
     const std::vector<PreparedQuery> prepared = prepareAll(queries);
     RankOptions options;
     options.measure = measure;

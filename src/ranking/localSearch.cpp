@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "distance/indelTable.h"
+#include "structures/indelTable.h"
 
 namespace tindel {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "ranking/localSearch.h"
@@ -225,7 +226,17 @@ std::optional<Score> scoreWithin(const PreparedQuery& query, Sequence item,
     return globalScore(query, item, options, bar);
 }
 
+void checkLength(const char* function, const std::string& name, Sequence sequence) {
+    constexpr std::size_t longest = 1073741822;
+    if (sequence.size() <= longest) return;
+    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name + " holds " +
+                                std::to_string(sequence.size()) + " symbols, more than the " +
+                                std::to_string(longest) + " it can take");
+}
+
 Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
+    checkLength("score", "query", query);
+    checkLength("score", "item", item);
     RankOptions options;
     options.measure = measure;
     options.k = k;

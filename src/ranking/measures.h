@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "distance/bitParallel.h"
 #include "ranking/ranking.h"
@@ -19,6 +20,11 @@ struct PreparedQuery {
     std::vector<unsigned char> padded;
 };
 PreparedQuery prepareQuery(Sequence query);
+
+// Throws std::invalid_argument("tindel::<function>: sequence <name> holds N symbols, more than
+// the 1073741822 it can take") for a sequence longer than the public functions take (the
+// library's limit, under which |query| + |item| stays within the 32-bit distances).
+void checkLength(const char* function, const std::string& name, Sequence sequence);
 
 // The score of item against query under options.measure (options.k for occurrences), exact
 // whenever it can rank before bar or tie with it. When bar is given and options.prune is set,

@@ -3,8 +3,6 @@
 #include <climits>
 #include <new>
 
-nodeType sentinel = {&sentinel, &sentinel, nullptr, 0, {0, 0}, {INT_MAX, INT_MAX, INT_MAX}};
-
 namespace {
 
 // Chunks double from 64 nodes up to this size, about 3 MB of nodes each.

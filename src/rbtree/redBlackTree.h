@@ -19,17 +19,13 @@ struct recType {
 };
 
 struct nodeType {
-    nodeType* left;    // a missing child is &sentinel, never null
+    nodeType* left;    // a missing child is the tree's &sentinel, never null
     nodeType* right;
     nodeType* parent;  // null for the root
     int color;         // 1 red, 0 black
     keyType key;
     recType rec;
 };
-
-// The one leaf shared by every tree: its own children, black, key (0, 0), INT_MAX minima.
-// A removal uses its parent field as scratch; nothing else of it ever changes.
-extern nodeType sentinel;
 
 // Status codes of find, insertNode and deleteNode.
 enum {
@@ -47,6 +43,10 @@ inline bool keyEqual(keyType a, keyType b) { return a.posA == b.posA && a.posB =
 
 class redBlackTree {
 public:
+    // The leaf of this tree: its own children, black, key (0, 0), INT_MAX minima. A removal uses
+    // its parent field as scratch; nothing else of it ever changes. Each tree has its own, so
+    // that trees in different threads never write to shared memory.
+    nodeType sentinel = {&sentinel, &sentinel, nullptr, 0, {0, 0}, {INT_MAX, INT_MAX, INT_MAX}};
     nodeType* lastFound = nullptr;  // node of the last successful find, or null
     nodeType* root = &sentinel;     // &sentinel when the tree is empty
 

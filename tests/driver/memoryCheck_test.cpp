@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/memoryCheck.h"
+#include "memoryCheck.h"
 #include "driver/runTindel.h"
 
 namespace {

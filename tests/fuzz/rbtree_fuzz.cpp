@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (data[at + 3] & 1) {
                     tree.makeEmpty();
                     model.clear();
-                    require(tree.root == &sentinel && tree.lastFound == nullptr, "makeEmpty state");
+                    require(tree.root == &tree.sentinel && tree.lastFound == nullptr, "makeEmpty state");
                 } else {
                     tree.updateMinimaAll();
                 }

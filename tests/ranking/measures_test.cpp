@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdlib>
 #include <random>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "ranking/ranking.h"
@@ -63,6 +65,25 @@ TEST(Measures, HandCheckedCases) {
     const Score normalized = tindel::score(Melody{60, 62, 64}, Melody{60, 62, 64, 65, 67, 69},
                                            Measure::normalized);
     EXPECT_DOUBLE_EQ(tindel::scoreValue(normalized, Measure::normalized), 3.0 / 9.0);
+}
+
+TEST(Measures, TooLongASequenceIsRefused) {
+    // A span that claims more symbols than the library takes; never read.
+    const std::uint8_t one = 1;
+    const tindel::Sequence huge(&one, std::size_t{1073741823});
+    const Melody small{1, 2};
+    EXPECT_THROW(tindel::score(huge, small, Measure::global), std::invalid_argument);
+    EXPECT_THROW(tindel::score(small, huge, Measure::local), std::invalid_argument);
+    const std::vector<tindel::Sequence> choices{small, huge};
+    try {
+        tindel::extract(small, choices, {});
+        ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "tindel::extract: sequence choices[1] holds 1073741823 symbols, more than the "
+                  "1073741822 it can take");
+    }
+    EXPECT_THROW(tindel::cdist(choices, choices, Measure::global), std::invalid_argument);
 }
 
 TEST(Measures, OrderOfScores) {
@@ -159,11 +180,7 @@ TEST(Measures, AgreeWithTheLibraryAndTheReferences) {
             EXPECT_EQ(l.end, local.end);
 
             const Score o = tindel::score(query, item, Measure::occurrences, k, prune);
-            // The library lists no occurrence of an empty pattern; the report's dense Search,
-            // which this measure follows, counts every end (the empty pattern is within k).
-            if (!query.empty()) {
-                EXPECT_EQ(o.occurrences, found.size());
-            }
+            EXPECT_EQ(o.occurrences, found.size());
             EXPECT_EQ(o.occurrences, referenceOccurrences(query, item, k));
             if (o.occurrences > 0) {
                 // The closest occurrence is the local measure, within k.

@@ -33,7 +33,7 @@ TEST(RedBlackTreeMemory, NoChunkLeavesTheTreeUnchanged) {
     failAllocations = true;
     EXPECT_EQ(insertKey(tree, {1, 1}, 5), rbNoMemory);
     failAllocations = false;
-    EXPECT_EQ(tree.root, &sentinel);
+    EXPECT_EQ(tree.root, &tree.sentinel);
 
     // Fill the first chunk, then fail the second one with lastFound set.
     ASSERT_EQ(insertKey(tree, {0, 0}, 0), rbOk);

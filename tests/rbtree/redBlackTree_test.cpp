@@ -20,7 +20,7 @@ struct KeyOrder {
 };
 using Model = std::map<keyType, int, KeyOrder>;
 
-std::string text(keyType k) { return "(" + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
+std::string text(keyType k) { return std::string("(") + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
 
 int insertKey(redBlackTree& tree, keyType key, int value) {
     recType rec{value, INT_MAX, INT_MAX};
@@ -30,8 +30,9 @@ int insertKey(redBlackTree& tree, keyType key, int value) {
 // The node holding key, by a plain walk that leaves lastFound alone; null when absent.
 const nodeType* nodeOf(const redBlackTree& tree, keyType key) {
     const nodeType* x = tree.root;
-    while (x != &sentinel && !keyEqual(x->key, key)) x = keyLess(key, x->key) ? x->left : x->right;
-    return x == &sentinel ? nullptr : x;
+    while (x != &tree.sentinel && !keyEqual(x->key, key))
+        x = keyLess(key, x->key) ? x->left : x->right;
+    return x == &tree.sentinel ? nullptr : x;
 }
 
 // Least value over lo <= k < hi in the model, by visiting every key.
@@ -43,19 +44,20 @@ int modelRangeMin(const Model& model, keyType lo, keyType hi) {
 }
 
 // Keys, values, colours and minima in pre-order, with markers for empty sides: equal strings
-// mean equal trees.
-std::string shape(const nodeType* n) {
-    if (n == &sentinel) return ".";
-    return "[" + text(n->key) + " " + std::to_string(n->rec.value) + " " + std::to_string(n->color) + " " +
-           std::to_string(n->rec.minLeft) + " " + std::to_string(n->rec.minRight) + " " + shape(n->left) + " " +
-           shape(n->right) + "]";
+// mean equal trees. leaf is the tree's sentinel.
+std::string shapeBelow(const nodeType* n, const nodeType* leaf) {
+    if (n == leaf) return ".";
+    return std::string("[") + text(n->key) + " " + std::to_string(n->rec.value) + " " + std::to_string(n->color) + " " +
+           std::to_string(n->rec.minLeft) + " " + std::to_string(n->rec.minRight) + " " +
+           shapeBelow(n->left, leaf) + " " + shapeBelow(n->right, leaf) + "]";
 }
+std::string shape(const redBlackTree& tree) { return shapeBelow(tree.root, &tree.sentinel); }
 
-void collectNodes(const nodeType* n, std::set<const nodeType*>* nodes) {
-    if (n == &sentinel) return;
+void collectNodes(const nodeType* n, const nodeType* leaf, std::set<const nodeType*>* nodes) {
+    if (n == leaf) return;
     nodes->insert(n);
-    collectNodes(n->left, nodes);
-    collectNodes(n->right, nodes);
+    collectNodes(n->left, leaf, nodes);
+    collectNodes(n->right, leaf, nodes);
 }
 
 TEST(KeyOrder, IsLexicographicAndSigned) {
@@ -194,9 +196,9 @@ TEST(RedBlackTree, WorkedExamples) {
             ASSERT_EQ(checkTree(tree), "");
         }
         if (c.empty) {
-            EXPECT_EQ(tree.root, &sentinel);
+            EXPECT_EQ(tree.root, &tree.sentinel);
         } else {
-            ASSERT_NE(tree.root, &sentinel);
+            ASSERT_NE(tree.root, &tree.sentinel);
             EXPECT_TRUE(keyEqual(tree.root->key, c.rootKey)) << text(tree.root->key);
         }
         for (const NodeExpect& e : c.nodes) {
@@ -248,7 +250,7 @@ TEST(RedBlackTree, DeleteAfterFindOfTheSameAndOfAnotherKey) {
     EXPECT_EQ(plain.deleteNode({4, 0}), rbOk);
     EXPECT_EQ(found.lastFound, nullptr);
     EXPECT_TRUE(keyEqual(held->key, {5, 0}));
-    EXPECT_EQ(shape(found.root), shape(plain.root));
+    EXPECT_EQ(shape(found), shape(plain));
     EXPECT_EQ(checkTree(found), "");
 
     ASSERT_EQ(found.find({1, 0}, &rec), rbOk);
@@ -265,6 +267,25 @@ TEST(RedBlackTree, DeleteAfterFindOfTheSameAndOfAnotherKey) {
     EXPECT_EQ(found.lastFound, nodeOf(found, {1, 0}));
     plain.makeEmpty();
     found.makeEmpty();
+}
+
+// A removal uses its tree's leaf as scratch; trees used side by side (one per thread in the
+// library) must never write to another tree's leaf.
+TEST(RedBlackTree, RemovalsWriteOnlyTheirOwnTreesLeaf) {
+    redBlackTree first, second;
+    for (const Op& op : ascendingSeven()) {
+        insertKey(first, op.key, op.value);
+        insertKey(second, op.key, op.value);
+    }
+    for (const Op& op : ascendingSeven()) {
+        ASSERT_EQ(first.deleteNode(op.key), rbOk);
+        ASSERT_EQ(checkTree(first), "");
+    }
+    EXPECT_EQ(first.root, &first.sentinel);
+    EXPECT_EQ(second.sentinel.parent, nullptr);
+    EXPECT_EQ(checkTree(second), "");
+    EXPECT_EQ(countNodes(second), 7);
+    second.makeEmpty();
 }
 
 struct RandomCase {
@@ -364,7 +385,7 @@ TEST(RedBlackTree, OrderedFillsAndDrains) {
                 ASSERT_EQ(checkTree(tree), "") << "after removing " << text(key);
                 ASSERT_EQ(tree.rangeMin({0, 0}, {count + 1, 0}), modelRangeMin(model, {0, 0}, {count + 1, 0}));
             }
-            EXPECT_EQ(tree.root, &sentinel);
+            EXPECT_EQ(tree.root, &tree.sentinel);
             tree.makeEmpty();
         }
     }
@@ -373,7 +394,7 @@ TEST(RedBlackTree, OrderedFillsAndDrains) {
 TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
     redBlackTree tree;
     tree.makeEmpty();
-    EXPECT_EQ(tree.root, &sentinel);
+    EXPECT_EQ(tree.root, &tree.sentinel);
     EXPECT_EQ(tree.lastFound, nullptr);
     EXPECT_EQ(checkTree(tree), "");
 
@@ -386,12 +407,12 @@ TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
     for (const keyType key : keys) ASSERT_EQ(insertKey(tree, key, -key.posB), rbOk);
     ASSERT_EQ(checkTree(tree), "");
     std::set<const nodeType*> before;
-    collectNodes(tree.root, &before);
+    collectNodes(tree.root, &tree.sentinel, &before);
     recType rec;
     ASSERT_EQ(tree.find(keys[keys.size() / 2], &rec), rbOk);
 
     tree.makeEmpty();
-    EXPECT_EQ(tree.root, &sentinel);
+    EXPECT_EQ(tree.root, &tree.sentinel);
     EXPECT_EQ(tree.lastFound, nullptr);
     for (const keyType key : keys) EXPECT_EQ(tree.find(key, &rec), rbKeyMissing);
 
@@ -401,7 +422,7 @@ TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
     for (const keyType key : keys) ASSERT_EQ(insertKey(tree, {key.posB, key.posA}, key.posA), rbOk);
     EXPECT_EQ(checkTree(tree), "");
     std::set<const nodeType*> after;
-    collectNodes(tree.root, &after);
+    collectNodes(tree.root, &tree.sentinel, &after);
     EXPECT_EQ(after, before);
     int least = INT_MAX;
     for (const keyType key : keys) least = std::min(least, key.posA);
@@ -418,22 +439,22 @@ TEST(RedBlackTree, UpdateMinimaAllRestoresExactMinima) {
     for (int i = 0; i < 500; ++i)
         insertKey(tree, {std::uniform_int_distribution<int>(0, 2000)(rng), 0},
                   std::uniform_int_distribution<int>(-100, 100)(rng));
-    const std::string exact = shape(tree.root);
+    const std::string exact = shape(tree);
     tree.updateMinimaAll();
-    EXPECT_EQ(shape(tree.root), exact);
+    EXPECT_EQ(shape(tree), exact);
 
     // Spoil the minima of the root, of its children and of some deeper nodes.
     std::vector<nodeType*> spoiled = {tree.root, tree.root->left, tree.root->right, tree.root->left->right,
                                       tree.root->right->left->left};
     for (nodeType* n : spoiled) {
-        if (n == &sentinel) continue;
+        if (n == &tree.sentinel) continue;
         n->rec.minLeft = -12345;
         n->rec.minRight = 999999;
     }
     ASSERT_NE(checkTree(tree), "");
     tree.updateMinimaAll();
     EXPECT_EQ(checkTree(tree), "");
-    EXPECT_EQ(shape(tree.root), exact);
+    EXPECT_EQ(shape(tree), exact);
     tree.makeEmpty();
 }
 

@@ -13,14 +13,16 @@ struct Walk {
 };
 
 std::string keyText(keyType k) {
-    return "(" + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")";
+    std::ostringstream text;
+    text << "(" << k.posA << "," << k.posB << ")";
+    return text.str();
 }
 
 // Checks the subtree of n, whose keys must lie strictly between the given bounds (when present).
 // Sets *blackHeight and *minimum; returns false after writing the first fault.
 bool checkSubtree(Walk& w, const nodeType* n, const nodeType* parent, const keyType* lower,
                   const keyType* upper, int* blackHeight, int* minimum) {
-    if (n == &sentinel) {
+    if (n == &w.tree.sentinel) {
         *blackHeight = 1;
         *minimum = INT_MAX;
         return true;
@@ -63,21 +65,22 @@ bool checkSubtree(Walk& w, const nodeType* n, const nodeType* parent, const keyT
     return true;
 }
 
-int countBelow(const nodeType* n) {
-    if (n == &sentinel) return 0;
-    return 1 + countBelow(n->left) + countBelow(n->right);
+int countBelow(const nodeType* n, const nodeType* leaf) {
+    if (n == leaf) return 0;
+    return 1 + countBelow(n->left, leaf) + countBelow(n->right, leaf);
 }
 
 }  // namespace
 
 std::string checkTree(const redBlackTree& tree) {
     Walk w{tree, {}, false};
-    if (sentinel.left != &sentinel || sentinel.right != &sentinel || sentinel.color != 0 ||
-        sentinel.key.posA != 0 || sentinel.key.posB != 0 || sentinel.rec.value != INT_MAX ||
-        sentinel.rec.minLeft != INT_MAX || sentinel.rec.minRight != INT_MAX)
+    const nodeType& leaf = tree.sentinel;
+    if (leaf.left != &leaf || leaf.right != &leaf || leaf.color != 0 || leaf.key.posA != 0 ||
+        leaf.key.posB != 0 || leaf.rec.value != INT_MAX || leaf.rec.minLeft != INT_MAX ||
+        leaf.rec.minRight != INT_MAX)
         return "sentinel changed";
     if (tree.root == nullptr) return "null root";
-    if (tree.root != &sentinel) {
+    if (tree.root != &leaf) {
         if (tree.root->parent != nullptr) return "root has a parent";
         if (tree.root->color != 0) return "root is red";
     }
@@ -87,4 +90,4 @@ std::string checkTree(const redBlackTree& tree) {
     return "";
 }
 
-int countNodes(const redBlackTree& tree) { return countBelow(tree.root); }
+int countNodes(const redBlackTree& tree) { return countBelow(tree.root, &tree.sentinel); }

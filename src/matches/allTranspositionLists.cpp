@@ -1,0 +1,31 @@
+#include "matches/allTranspositionLists.h"
+
+#include <new>
+
+void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
+                                 matchList* Mt) {
+    int64_t countA[256], countB[256];
+    countSymbols(A, m, countA);
+    countSymbols(B, n, countB);
+    int slot = 0;
+    try {
+        for (; slot < transpositionSlots; ++slot)
+            startMatchList(&Mt[slot], matchListEntries(countA, countB, slot - 256));
+    } catch (const std::bad_alloc&) {
+        for (int i = 0; i < slot; ++i) releaseMatchList(&Mt[i]);
+        throw;
+    }
+
+    // Column by column with p falling inside each column yields the list order in every slot.
+    for (int j = 1; j <= n; ++j) {
+        matchList* column = Mt + B[j] + 256;
+        for (int p = m; p >= 1; --p) appendMatch(column - A[p], p, j);
+    }
+    for (int i = 0; i < transpositionSlots; ++i) appendMatch(&Mt[i], m + 1, n + 1);
+}
+
+void cleanUp(integerList* Sigma, matchList* M, matchList* Mt) {
+    releasePositionIndex(Sigma);
+    releaseMatchList(M);
+    for (int i = 0; i < transpositionSlots; ++i) releaseMatchList(&Mt[i]);
+}
