@@ -49,8 +49,10 @@ const Collection& collection() {
                 for (std::uint8_t& note : variant) note = static_cast<std::uint8_t>(note + shift);
                 for (int edit = 0; edit < 10; ++edit) {
                     const std::size_t at = random() % variant.size();
-                    if (edit % 2) variant.erase(variant.begin() + static_cast<long>(at));
-                    else variant[at] = static_cast<std::uint8_t>(variant[at] + 1);
+                    if (edit % 2)
+                        variant.erase(variant.begin() + static_cast<long>(at));
+                    else
+                        variant[at] = static_cast<std::uint8_t>(variant[at] + 1);
                 }
                 c.melodies.push_back(variant);
             } else {

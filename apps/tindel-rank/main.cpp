@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "collection.h"
-#include "messages/printablePath.h"
 #include "melodyFile.h"
+#include "messages/printablePath.h"
 #include "options.h"
 #include "output.h"
 #include "statusLine.h"
@@ -36,7 +36,8 @@ Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
     try {
         return {path, readMelodyFile(path, choice)};
     } catch (const MelodyError& error) {
-        throw QueryError("cannot read the query '" + printablePath(path.c_str()) + "': " + error.what());
+        throw QueryError("cannot read the query '" + printablePath(path.c_str()) +
+                         "': " + error.what());
     }
 }
 
@@ -51,7 +52,8 @@ std::vector<Query> readQueries(const Command& command) {
     };
     std::vector<std::string> paths;
     while (std::optional<std::string> path = nextFile(walk, refuse)) paths.push_back(*path);
-    if (paths.empty()) throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
+    if (paths.empty())
+        throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
     std::sort(paths.begin(), paths.end());
     std::vector<Query> queries;
     for (const std::string& path : paths) queries.push_back(readQuery(path, command.midi));
@@ -135,7 +137,8 @@ int run(const Command& command) {
 
 int main(int argc, char** argv) {
     try {
-        const Command command = parseCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
+        const Command command =
+            parseCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
         if (command.help) return writeOutput(usageText) ? 0 : 2;
         if (command.version) return writeOutput("tindel-rank " TINDEL_VERSION "\n") ? 0 : 2;
         return run(command);

@@ -38,7 +38,8 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 
 }  // namespace
 
-std::vector<std::uint8_t> readMelodyFile(const std::string& path, const tindel::MidiChoice& choice) {
+std::vector<std::uint8_t> readMelodyFile(const std::string& path,
+                                         const tindel::MidiChoice& choice) {
     std::vector<std::uint8_t> bytes = readBytes(path);
     if (bytes.empty()) throw MelodyError("empty file");
     if (!tindel::looksLikeMidi(bytes)) return bytes;

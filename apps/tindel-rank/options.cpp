@@ -43,7 +43,8 @@ namespace {
 }
 
 // A whole decimal number from low to high, or refusal naming the option.
-long long number(const std::string& option, const std::string& text, long long low, long long high) {
+long long number(const std::string& option, const std::string& text, long long low,
+                 long long high) {
     long long value = 0;
     bool digits = !text.empty();
     for (const char c : text) {
@@ -61,8 +62,8 @@ long long number(const std::string& option, const std::string& text, long long l
 
 // The options that take a value, as written on the command line.
 bool takesValue(const std::string& option) {
-    for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
-                             "--channel"})
+    for (const char* name :
+         {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track", "--channel"})
         if (option == name) return true;
     return false;
 }
@@ -169,8 +170,7 @@ Command parseCommand(const std::vector<std::string>& args) {
     if (command.matrix) {
         if (command.queryFolder.empty()) refuse("--matrix goes with --queries only");
         if (all || limitGiven) refuse("--matrix holds every score; -n and --all do not apply");
-        if (formatGiven && command.format != Format::csv)
-            refuse("--matrix is written as CSV only");
+        if (formatGiven && command.format != Format::csv) refuse("--matrix is written as CSV only");
     }
     if (command.queryFolder.empty()) {
         if (operands.size() < 2) refuse("needs a QUERY and at least one COLLECTION");

@@ -15,8 +15,8 @@ enum class ProgressMode { terminal, always, never };
 struct Command {
     bool help = false;
     bool version = false;
-    std::string query;         // the QUERY operand; empty with --queries
-    std::string queryFolder;   // --queries FOLDER
+    std::string query;        // the QUERY operand; empty with --queries
+    std::string queryFolder;  // --queries FOLDER
     std::vector<std::string> collections;
     tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
     Format format = Format::tsv;

@@ -47,15 +47,17 @@ std::vector<std::string> header(Measure measure) {
 
 // The distance, transposition and end of a score; nothing for an occurrences score without an
 // occurrence.
-bool hasClosest(const tindel::Score& score) { return score.distance >= 0; }
+bool hasClosest(const tindel::Score& score) {
+    return score.distance >= 0;
+}
 
 std::string distanceText(const tindel::Score& score, Measure measure) {
     if (measure == Measure::normalized) return formatValue(score, measure);
     return std::to_string(score.distance);
 }
 
-std::vector<std::string> row(std::size_t rank, const QueryRanking& query, const tindel::Ranked& item,
-                             Measure measure) {
+std::vector<std::string> row(std::size_t rank, const QueryRanking& query,
+                             const tindel::Ranked& item, Measure measure) {
     const tindel::Score& score = item.score;
     const bool closest = hasClosest(score);
     std::vector<std::string> fields{std::to_string(rank), printablePath(query.path.c_str()),
@@ -116,7 +118,8 @@ std::string formatValue(const tindel::Score& score, Measure measure) {
     if (measure == Measure::occurrences) return std::to_string(score.occurrences);
     if (measure != Measure::normalized) return std::to_string(score.distance);
     char text[64];
-    const auto written = std::to_chars(text, text + sizeof text, tindel::scoreValue(score, measure));
+    const auto written =
+        std::to_chars(text, text + sizeof text, tindel::scoreValue(score, measure));
     return std::string(text, written.ptr);
 }
 
@@ -135,16 +138,18 @@ std::string formatRankings(const std::vector<QueryRanking>& rankings,
 
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
                          std::vector<tindel::ScoredItem> items, Measure measure) {
-    std::sort(items.begin(), items.end(), [](const tindel::ScoredItem& a, const tindel::ScoredItem& b) {
-        return a.name != b.name ? a.name < b.name : a.index < b.index;
-    });
+    std::sort(items.begin(), items.end(),
+              [](const tindel::ScoredItem& a, const tindel::ScoredItem& b) {
+                  return a.name != b.name ? a.name < b.name : a.index < b.index;
+              });
     std::string out;
     std::vector<std::string> fields{"query"};
     for (const tindel::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
     appendLine(out, fields, Format::csv);
     for (std::size_t q = 0; q < queryPaths.size(); ++q) {
         fields.assign(1, printablePath(queryPaths[q].c_str()));
-        for (const tindel::ScoredItem& item : items) fields.push_back(formatValue(item.scores[q], measure));
+        for (const tindel::ScoredItem& item : items)
+            fields.push_back(formatValue(item.scores[q], measure));
         appendLine(out, fields, Format::csv);
     }
     return out;

@@ -32,7 +32,9 @@ StatusLine::StatusLine(bool progress, bool warnings, const std::vector<std::stri
     drawer_ = std::thread(&StatusLine::draw, this);
 }
 
-StatusLine::~StatusLine() { finish(); }
+StatusLine::~StatusLine() {
+    finish();
+}
 
 void StatusLine::warn(const std::string& line) {
     if (!warnings_) return;
@@ -41,7 +43,9 @@ void StatusLine::warn(const std::string& line) {
     writeError(line + "\n");
 }
 
-void StatusLine::itemDone() { done_.fetch_add(1, std::memory_order_relaxed); }
+void StatusLine::itemDone() {
+    done_.fetch_add(1, std::memory_order_relaxed);
+}
 
 void StatusLine::finish() {
     {
@@ -80,9 +84,11 @@ void StatusLine::draw() {
         if (!counted_)
             std::snprintf(line, sizeof line, "\r\x1b[K%zu items, %.0f items/s", done, rate);
         else if (rate > 0 && total >= done)
-            std::snprintf(line, sizeof line, "\r\x1b[K%zu/%zu items, %.0f items/s, %s left", done,
-                          total, rate,
-                          clock(static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate))).c_str());
+            std::snprintf(
+                line, sizeof line, "\r\x1b[K%zu/%zu items, %.0f items/s, %s left", done, total,
+                rate,
+                clock(static_cast<long long>(std::ceil(static_cast<double>(total - done) / rate)))
+                    .c_str());
         else
             std::snprintf(line, sizeof line, "\r\x1b[K%zu/%zu items", done, total);
         writeError(line);

@@ -78,7 +78,8 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
         while (!stop && fetch(item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
                 const Score* bar = currentBar(tops[q], copies[q]);
-                const std::optional<Score> score = scoreWithin(prepared[q], item.melody, options, bar);
+                const std::optional<Score> score =
+                    scoreWithin(prepared[q], item.melody, options, bar);
                 if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
@@ -148,7 +149,8 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
         for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
             for (std::size_t q = 0; q < prepared.size(); ++q)
-                scores[q * choices.size() + c] = *scoreWithin(prepared[q], choices[c], options, nullptr);
+                scores[q * choices.size() + c] =
+                    *scoreWithin(prepared[q], choices[c], options, nullptr);
     });
     return scores;
 }

@@ -16,7 +16,8 @@ LocalBest localSearch(const unsigned char* A, int m, const unsigned char* B, int
                       int cutoff, std::uint8_t* marks) {
     if (n == 0) return {m, 0};
     // Row i - 1 and row i of the table; row 0 all zero.
-    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0), row(static_cast<std::size_t>(n) + 1);
+    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0),
+        row(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= m; ++i) {
         // The dense tables' recurrence for the one row i: a table of rows "i - 1" and "i" over
         // A[i], whose column 0 is i.

@@ -40,7 +40,8 @@ struct Candidate {
 std::vector<Candidate> byBound(const symbolCounts& query, const symbolCounts& item) {
     const transpositionBounds bounds = histogramBounds(query, item);
     std::vector<Candidate> candidates;
-    for (const int t : matchingTranspositions(bounds)) candidates.push_back({t, bounds[t + symbols - 1]});
+    for (const int t : matchingTranspositions(bounds))
+        candidates.push_back({t, bounds[t + symbols - 1]});
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
         return x.bound != y.bound ? x.bound > y.bound : preferred(x.transposition, y.transposition);
     });
@@ -126,7 +127,8 @@ Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cuto
     if (prune) {
         candidates = byBound(query.counts, counts);
     } else {
-        for (const int t : matchingTranspositions(histogramBounds(query.counts, counts))) candidates.push_back({t, 0});
+        for (const int t : matchingTranspositions(histogramBounds(query.counts, counts)))
+            candidates.push_back({t, 0});
     }
     for (const Candidate& candidate : candidates) {
         const int t = candidate.transposition;
@@ -135,7 +137,8 @@ Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cuto
         if (prune) {
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
             // fall from here on.
-            const long long lower = static_cast<long long>(m) - static_cast<long long>(candidate.bound);
+            const long long lower =
+                static_cast<long long>(m) - static_cast<long long>(candidate.bound);
             if (lower > within) break;
             if (lower == best.distance && !preferred(t, best.transposition)) continue;
             // The same with the LCS of the whole item, by the bit-parallel kernel: far cheaper
@@ -229,9 +232,10 @@ std::optional<Score> scoreWithin(const PreparedQuery& query, Sequence item,
 void checkLength(const char* function, const std::string& name, Sequence sequence) {
     constexpr std::size_t longest = 1073741822;
     if (sequence.size() <= longest) return;
-    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name + " holds " +
-                                std::to_string(sequence.size()) + " symbols, more than the " +
-                                std::to_string(longest) + " it can take");
+    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name +
+                                " holds " + std::to_string(sequence.size()) +
+                                " symbols, more than the " + std::to_string(longest) +
+                                " it can take");
 }
 
 Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {

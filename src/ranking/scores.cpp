@@ -27,7 +27,9 @@ Fraction normalized(const Score& score) {
     return {static_cast<std::uint64_t>(score.distance), length};
 }
 
-int sign(std::uint64_t a, std::uint64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
+int sign(std::uint64_t a, std::uint64_t b) {
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 
 }  // namespace
 

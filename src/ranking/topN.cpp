@@ -33,9 +33,8 @@ std::optional<Score> bar(const TopN& top) {
 }
 
 std::vector<Ranked> bestFirst(TopN top) {
-    std::sort(top.kept.begin(), top.kept.end(), [&top](const Ranked& a, const Ranked& b) {
-        return ranksBefore(a, b, top.measure);
-    });
+    std::sort(top.kept.begin(), top.kept.end(),
+              [&top](const Ranked& a, const Ranked& b) { return ranksBefore(a, b, top.measure); });
     return std::move(top.kept);
 }
 

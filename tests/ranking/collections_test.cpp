@@ -62,7 +62,8 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
     const std::vector<Melody> items = collection(300, 77);
     const std::vector<tindel::Sequence> choices = views(items);
     const Melody query = items[5];
-    for (const Measure measure : {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
         // Every score, ordered by score and then index: the ranking to expect.
         std::vector<Ranked> all;
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -71,7 +72,8 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
             return tindel::compareScores(a.score, b.score, measure) < 0;
         });
         for (const std::size_t limit : {std::size_t{1}, std::size_t{10}, std::size_t{0}}) {
-            const std::vector<Ranked> expected(all.begin(), limit == 0 ? all.end() : all.begin() + limit);
+            const std::vector<Ranked> expected(
+                all.begin(), limit == 0 ? all.end() : all.begin() + static_cast<long>(limit));
             for (const bool prune : {true, false})
                 for (const int workers : {1, 8}) {
                     SCOPED_TRACE(std::string(tindel::measureName(measure)) + " limit " +
@@ -144,7 +146,8 @@ TEST(Collections, StreamTiesGoByNameAndSkippedItemsAreLeftOut) {
         source.next = 0;
         source.done = 0;
         options.workers = workers;
-        const std::vector<std::vector<Ranked>> ranked = tindel::rankStream(queries, source.stream(), options);
+        const std::vector<std::vector<Ranked>> ranked =
+            tindel::rankStream(queries, source.stream(), options);
         ASSERT_EQ(ranked.size(), 1u);
         ASSERT_EQ(ranked[0].size(), 3u);
         EXPECT_EQ(ranked[0][0].name, "a");
@@ -154,7 +157,8 @@ TEST(Collections, StreamTiesGoByNameAndSkippedItemsAreLeftOut) {
         EXPECT_EQ(source.done, source.names.size());
 
         source.next = 0;
-        const std::vector<tindel::ScoredItem> scored = tindel::scoreStream(queries, source.stream(), options);
+        const std::vector<tindel::ScoredItem> scored =
+            tindel::scoreStream(queries, source.stream(), options);
         ASSERT_EQ(scored.size(), 5u);
         EXPECT_EQ(scored.back().name, "far");
         EXPECT_EQ(scored.back().index, 5u);

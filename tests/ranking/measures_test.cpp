@@ -35,15 +35,16 @@ TEST(Measures, HandCheckedCases) {
          {60, 62, 64, 65, 67}, {65, 67, 70, 70, 72}, 2, 5, 0, 0},
         {"a tenth down and up match equally: the lower wins", Measure::global, 0, {60}, {50, 70}, 1,
          -10, 0, 0},
-        {"an empty item: every note of the query deleted", Measure::global, 0, {1, 2}, {}, 2, 0, 0, 0},
+        {"an empty item: every note of the query deleted", Measure::global, 0, {1, 2}, {}, 2, 0,
+         0, 0},
         {"normalized: the three extra notes over nine", Measure::normalized, 0, {60, 62, 64},
          {60, 62, 64, 65, 67, 69}, 3, 0, 0, 0},
         {"local: the phrase a fourth up inside the item", Measure::local, 0, {60, 62, 64},
          {10, 20, 65, 67, 69, 30}, 0, 5, 5, 0},
         {"local: an octave up with a passing note", Measure::local, 0, {60, 64, 67},
          {1, 72, 74, 76, 79, 2}, 1, 12, 5, 0},
-        {"local: one note matched under the two transpositions, the smaller wins", Measure::local, 0,
-         {1, 2}, {9}, 1, 7, 1, 0},
+        {"local: one note matched under the two transpositions, the smaller wins", Measure::local,
+         0, {1, 2}, {9}, 1, 7, 1, 0},
         {"occurrences: twice in the key, once a sixth up", Measure::occurrences, 0, {60, 62},
          {60, 62, 1, 70, 72, 60, 62}, 0, 0, 2, 3},
         {"occurrences: k as long as the query counts every end", Measure::occurrences, 2, {1, 2},
@@ -100,7 +101,8 @@ TEST(Measures, OrderOfScores) {
     EXPECT_EQ(tindel::compareScores(empty, Score{0, 0, 0, 0, 3, 3}, Measure::normalized), 0);
     near.occurrences = 5, far.occurrences = 2;
     EXPECT_LT(tindel::compareScores(near, far, Measure::occurrences), 0);
-    for (const Measure m : {Measure::global, Measure::normalized, Measure::local, Measure::occurrences})
+    for (const Measure m :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences})
         EXPECT_EQ(tindel::parseMeasure(tindel::measureName(m)), m);
     EXPECT_FALSE(tindel::parseMeasure("Global"));
 }
@@ -129,8 +131,11 @@ Score referenceLocal(const Melody& query, const Melody& item) {
     for (int t = -255; t <= 255; ++t) {
         const std::vector<int> d = referenceFreeStartDistances(A, B, m, n, t);
         for (int j = 1; j <= n; ++j)
-            if (d[j] < best.distance || (d[j] == best.distance && preferred(t, best.transposition))) {
-                best.distance = d[j], best.transposition = t, best.end = static_cast<std::size_t>(j);
+            if (d[j] < best.distance ||
+                (d[j] == best.distance && preferred(t, best.transposition))) {
+                best.distance = d[j];
+                best.transposition = t;
+                best.end = static_cast<std::size_t>(j);
             }
     }
     if (n == 0) best.distance = m, best.transposition = 0, best.end = 0;
