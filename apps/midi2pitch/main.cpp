@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "midi/midiMelody.h"
+#include "text/printablePath.h"
 #include "readMidiFile.h"
 
 namespace {
@@ -29,24 +30,8 @@ int fail(const std::string& why) {
     return 2;
 }
 
-// A path in single quotes, its control characters written as escapes (\n, \t, \x1b) so that a
-// message naming it stays on one line.
-std::string quoted(const std::string& path) {
-    std::string text = "'";
-    for (unsigned char c : path) {
-        if (c == '\n') {
-            text += "\\n";
-        } else if (c == '\t') {
-            text += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            const char* digits = "0123456789abcdef";
-            text += std::string("\\x") + digits[c >> 4] + digits[c & 0x0F];
-        } else {
-            text += static_cast<char>(c);
-        }
-    }
-    return text + "'";
-}
+// A path in single quotes, escaped so that a message naming it stays on one line.
+std::string quoted(const std::string& path) { return "'" + printablePath(path.c_str()) + "'"; }
 
 // A whole decimal number from low to high, or 0 when text is anything else.
 int numberIn(const char* text, int low, int high) {

@@ -15,7 +15,7 @@
 
 #include "collection.h"
 #include "melodyFile.h"
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 #include "options.h"
 #include "output.h"
 #include "statusLine.h"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"

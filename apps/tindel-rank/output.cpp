@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 
 namespace {
 

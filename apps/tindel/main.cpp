@@ -11,7 +11,7 @@
 #include "globals.h"
 #include "memoryCheck.h"
 #include "operands.h"
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 #include "readFile.h"
 #include "reportOutput.h"
 #include "singleTranspositionBlock.h"

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tindel/export.h"
@@ -88,7 +89,40 @@ struct Occurrence {
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
                                                         Method method = Method::dense);
 
-// ---- Ranking ------------------------------------------------------------------------------
+// ---- Alignments: which symbols match, under which transposition ----
+
+// An optimal alignment: the matched positions, each pair (p, j) a 0-based position p of a (or of
+// the pattern) and j of b (or of the text) with a[p] + transposition == b[j], strictly increasing
+// in both; and its distance.
+struct Alignment {
+    int distance;
+    int transposition;
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+};
+
+// A longest common subsequence of a + t and b as matched pairs, for the transposition t of
+// transpositionInvariantDistance (0 when a or b is empty or nothing matches), with distance
+// d_ID^t(a, b) == |a| + |b| - 2 * pairs.size(). Memory linear in |a| + |b| (divide and conquer
+// over the table, 64 rows at a time): two sequences of 100,000 symbols align in well under a
+// second once t is known, finding t takes one LCS per transposition.
+TINDEL_EXPORT Alignment align(Sequence a, Sequence b);
+
+// The same under the given transposition (any int; beyond -255..255 nothing matches), with
+// distance d_ID(a + transposition, b).
+TINDEL_EXPORT Alignment align(Sequence a, Sequence b, int transposition);
+
+// The local measure of tindel-rank: the least indel distance between pattern + t and any
+// substring of text (the empty one included, so at most |pattern|), over every t. Among the
+// transpositions that reach it the least |t|, the lower on a tie; under that t the substring that
+// ends first, and among those ending there the shortest. The pairs align the pattern with that
+// substring, which begins at the first pair's text position and ends at the last one's (a
+// nearest substring starts and ends with a matched symbol), so distance == |pattern| +
+// (last - first + 1) - 2 * pairs.size(). No pairs when the distance is |pattern| (an empty text,
+// or an empty pattern at distance 0); the transposition is then 0. Time |pattern| * |text| per
+// transposition that the symbol counts leave open, memory linear in both.
+TINDEL_EXPORT Alignment alignLocal(Sequence pattern, Sequence text);
+
+// ---- Ranking: a query against a collection ----
 // A query against a collection of melodies, as tindel-rank ranks them: the measures, the score
 // of one pair, the best N items of a collection (extract) and every score (cdist), on several
 // threads. A transposition t means query + t. As above, a sequence of more than 1,073,741,822
@@ -113,7 +147,9 @@ TINDEL_EXPORT std::optional<Measure> parseMeasure(std::string_view name);
 // - local: distance is the least indel distance between query + t and a passage (substring) of
 //   the item, the empty one included, so at most |query|, over all t (the free-start table of
 //   the dense search); transposition its t (same tie rule) and end the 1-based position of the
-//   passage's last symbol, the earliest one (0 for an empty item).
+//   passage's last symbol, the earliest one; as alignLocal finds them. When no symbol matches
+//   under any t (an empty query or item included) the nearest passage is the empty one:
+//   distance |query|, transposition 0, end 0.
 // - occurrences: occurrences is the number of end positions 1..|item| of passages within
 //   distance k of query + t for some t, as searchOccurrences with Method::dense lists them and
 //   tindel's dense Search counts them (every end when k >= |query|); distance, transposition and

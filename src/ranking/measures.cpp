@@ -118,9 +118,10 @@ std::optional<Score> globalScore(const PreparedQuery& query, Sequence item,
 Score localScore(const PreparedQuery& query, Sequence item, bool prune, int cutoff) {
     const std::size_t m = query.melody.size(), n = item.size();
     Score best = lengths(m, n);
-    // The empty substring: m deletions, under any transposition, so t = 0, at the first end.
+    // The empty passage: m deletions, under any transposition, so t = 0, and end 0 (no passage
+    // to point at, as alignLocal has no pairs then).
     best.distance = static_cast<int>(m);
-    best.end = n == 0 ? 0 : 1;
+    best.end = 0;
     const symbolCounts counts = countSymbols(item.data(), n);
     const std::vector<unsigned char> text = padded(item);
     std::vector<Candidate> candidates;

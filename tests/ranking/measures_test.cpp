@@ -138,7 +138,12 @@ Score referenceLocal(const Melody& query, const Melody& item) {
                 best.end = static_cast<std::size_t>(j);
             }
     }
-    if (n == 0) best.distance = m, best.transposition = 0, best.end = 0;
+    // Nothing nearer than the empty passage: no end to point at.
+    if (best.distance == m || n == 0) {
+        best.distance = m;
+        best.transposition = 0;
+        best.end = 0;
+    }
     return best;
 }
 
@@ -183,6 +188,11 @@ TEST(Measures, AgreeWithTheLibraryAndTheReferences) {
             EXPECT_EQ(l.distance, local.distance);
             EXPECT_EQ(l.transposition, local.transposition);
             EXPECT_EQ(l.end, local.end);
+            // The library's local alignment finds the same passage.
+            const tindel::Alignment aligned = tindel::alignLocal(query, item);
+            EXPECT_EQ(l.distance, aligned.distance);
+            EXPECT_EQ(l.transposition, aligned.transposition);
+            EXPECT_EQ(l.end, aligned.pairs.empty() ? 0 : aligned.pairs.back().second + 1);
 
             const Score o = tindel::score(query, item, Measure::occurrences, k, prune);
             EXPECT_EQ(o.occurrences, found.size());

@@ -1,4 +1,4 @@
-#include "messages/printablePath.h"
+#include "text/printablePath.h"
 
 #include <cstddef>
 
