@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -119,5 +121,95 @@ TINDEL_EXPORT Alignment align(Sequence a, Sequence b, int transposition);
 // or an empty pattern at distance 0); the transposition is then 0. Time |pattern| * |text| per
 // transposition that the symbol counts leave open, memory linear in both.
 TINDEL_EXPORT Alignment alignLocal(Sequence pattern, Sequence text);
+
+// ---- Ranking: a query against a collection ----
+// A query against a collection of melodies, as tindel-rank ranks them: the measures, the score
+// of one pair, the best N items of a collection (extract) and every score (cdist), on several
+// threads. A transposition t means query + t. As above, a sequence of more than 1,073,741,822
+// symbols throws std::invalid_argument.
+
+// What a score measures, and so how items are ordered.
+enum class Measure {
+    global,       // d_ID^t(query, item), smallest first
+    normalized,   // d_ID^t / (|query| + |item|), smallest first: short items are not favoured
+    local,        // least distance of query + t to a passage of the item, smallest first
+    occurrences,  // end positions of passages within distance k of a query + t, most first
+};
+
+// The measure's name as the command line and the Python module write it ("global", ...).
+TINDEL_EXPORT std::string_view measureName(Measure measure);
+// The measure called name, or nothing when there is none of that name.
+TINDEL_EXPORT std::optional<Measure> parseMeasure(std::string_view name);
+
+// The score of one item against one query.
+// - global, normalized: distance is d_ID^t, transposition the t that reaches it (least |t|, the
+//   lower on a tie, as transpositionInvariantDistance chooses); end is 0.
+// - local: distance is the least indel distance between query + t and a passage (substring) of
+//   the item, the empty one included, so at most |query|, over all t (the free-start table of
+//   the dense search); transposition its t (same tie rule) and end the 1-based position of the
+//   passage's last symbol, the earliest one; as alignLocal finds them. When no symbol matches
+//   under any t (an empty query or item included) the nearest passage is the empty one:
+//   distance |query|, transposition 0, end 0.
+// - occurrences: occurrences is the number of end positions 1..|item| of passages within
+//   distance k of query + t for some t, as searchOccurrences with Method::dense lists them and
+//   tindel's dense Search counts them (every end when k >= |query|); distance, transposition and
+//   end describe the closest occurrence as the local measure does, and are -1, 0, 0 when there
+//   is none.
+// queryLength and itemLength are the two lengths.
+struct Score {
+    int distance = 0;
+    int transposition = 0;
+    std::size_t end = 0;
+    std::size_t occurrences = 0;
+    std::size_t queryLength = 0;
+    std::size_t itemLength = 0;
+};
+
+// The score's value under the measure: the distance, the normalized distance (0 when both
+// sequences are empty), or the number of occurrences.
+TINDEL_EXPORT double scoreValue(const Score& score, Measure measure);
+
+// Negative when a ranks before b under the measure, positive when after, 0 when they tie.
+// Normalized distances are compared exactly, as fractions.
+TINDEL_EXPORT int compareScores(const Score& a, const Score& b, Measure measure);
+
+// Scores item against query under the measure (k is read by occurrences only). With prune,
+// transpositions whose bounds (symbol histograms, the longest common subsequence) show they
+// cannot beat the best found so far are skipped; the result is the same either way.
+TINDEL_EXPORT Score score(Sequence query, Sequence item, Measure measure, int k = 0,
+                          bool prune = true);
+
+// What ranks for a collection: which items are kept, and how the work is shared.
+struct RankOptions {
+    Measure measure = Measure::global;
+    int k = 0;                // occurrences: the largest distance that still counts
+    std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
+    bool prune = true;        // skip transpositions and items that cannot rank (same results)
+    int workers = 0;          // threads; 0 or less uses every core this process may run on
+};
+
+// The number of threads that workers asks for: itself when positive, else every core that the
+// process may run on.
+TINDEL_EXPORT unsigned workerCount(int workers);
+
+// One ranked item: its score, the index of the item in its collection (in the order given or
+// streamed) and its name (the path for a stream; empty for in-memory collections). Ties of
+// score are ordered by name, then by index, so every ranking is deterministic.
+struct Ranked {
+    Score score;
+    std::size_t index = 0;
+    std::string name;
+};
+
+// The best options.limit items of choices for query, best first; index is the position in
+// choices. Reads the sequences only; runs on options.workers threads.
+TINDEL_EXPORT std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
+                                          const RankOptions& options);
+
+// Every score of every query against every choice: row-major, queries.size() rows of
+// choices.size() scores. Runs on `workers` threads (0 or less: every core).
+TINDEL_EXPORT std::vector<Score> cdist(std::span<const Sequence> queries,
+                                       std::span<const Sequence> choices, Measure measure,
+                                       int k = 0, int workers = 0);
 
 }  // namespace tindel

@@ -148,6 +148,9 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
     const symbolCounts countA = countSymbols(a, m), countB = countSymbols(b, n);
 
     const transpositionBounds bound = histogramBounds(countA, countB);
+    // A ranking asks with a minLcs that most items cannot reach: turn them away before the
+    // order and the masks are built.
+    if (*std::max_element(bound.begin(), bound.end()) < minLcs) return best;
 
     // Transpositions with a matched pair, by decreasing bound and the preferred first among
     // equal bounds, so that the best found early prunes the rest.

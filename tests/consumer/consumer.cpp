@@ -21,5 +21,14 @@ int main() {
     for (const tindel::Occurrence& found : tindel::searchOccurrences(theme, tune, 1))
         std::printf("ends at %zu, t = %d, distance %d\n", found.end, found.transposition,
                     found.distance);
+
+    // The two of three melodies closest to the theme in any key, best first.
+    const std::vector<std::uint8_t> low = {48, 50, 52, 53, 55};
+    const std::vector<tindel::Sequence> melodies = {tune, answer, low};
+    tindel::RankOptions options;
+    options.limit = 2;
+    for (const tindel::Ranked& ranked : tindel::extract(theme, melodies, options))
+        std::printf("melody %zu: d_ID^t = %d at t = %d\n", ranked.index, ranked.score.distance,
+                    ranked.score.transposition);
     return 0;
 }
