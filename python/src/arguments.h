@@ -13,8 +13,6 @@
 
 #include <tindel/tindel.h>
 
-#include "ranking/ranking.h"
-
 namespace tindel::python {
 
 // The symbols of value, copied, so that the computation that follows may run without the GIL
@@ -47,7 +45,7 @@ long long toInteger(pybind11::handle value, const std::string& name, long long l
 std::optional<long long> toOptionalInteger(pybind11::handle value, const std::string& name,
                                            long long low, long long high);
 
-// The thread count of workers: -1 for every core (0 for the ranking library), or a positive count.
+// The thread count of workers: -1 for every core (0 for the library), or a positive count.
 int toWorkers(pybind11::handle value);
 
 // The k of the occurrences measure: required (0 or more) for it, refused (None only) for
