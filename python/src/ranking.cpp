@@ -2,7 +2,9 @@
 // the ranking library that tindel-rank runs, on as many threads as asked, without the GIL.
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <climits>
+#include <span>
 
 #include "arguments.h"
 #include "bindings.h"
@@ -49,6 +51,25 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     return best;
 }
 
+// The library's cdist holds a Score (48 bytes) per cell until it returns; taking the queries
+// a slice at a time bounds those to about 48 MB beside the matrix, whatever its size.
+constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
+
+// Fills the row-major matrix cells with value(score) of every query against every choice.
+template <typename Cell, typename Value>
+void fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const Sequence> choices,
+                Measure measure, int k, int workers, Value value) {
+    const std::size_t rows =
+        std::max<std::size_t>(1, cellsPerSlice / std::max<std::size_t>(1, choices.size()));
+    for (std::size_t first = 0; first < queries.size(); first += rows) {
+        const std::span<const Sequence> slice =
+            queries.subspan(first, std::min(rows, queries.size() - first));
+        const std::vector<Score> scores = cdist(slice, choices, measure, k, workers);
+        Cell* cell = cells + first * choices.size();
+        for (const Score& score : scores) *cell++ = value(score);
+    }
+}
+
 py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py::handle workers,
                   py::handle k) {
     const std::vector<std::vector<std::uint8_t>> rows = toSequences(queries, "queries");
@@ -57,24 +78,29 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
     const int limit = toK(k, chosen);
     const int threads = toWorkers(workers);
     const std::vector<Sequence> rowViews = viewsOf(rows), columnViews = viewsOf(columns);
-    std::vector<Score> scores;
-    {
-        const py::gil_scoped_release unlocked;
-        scores = cdist(rowViews, columnViews, chosen, limit, threads);
-    }
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
                                          static_cast<py::ssize_t>(columns.size())};
+    // The matrix is not yet seen by any Python code, so it is filled without the GIL.
     if (chosen == Measure::normalized) {
         py::array_t<double> matrix(shape);
-        double* cell = matrix.mutable_data();
-        for (const Score& score : scores) *cell++ = scoreValue(score, chosen);
+        double* cells = matrix.mutable_data();
+        {
+            const py::gil_scoped_release unlocked;
+            fillScores(cells, rowViews, columnViews, chosen, limit, threads,
+                       [chosen](const Score& score) { return scoreValue(score, chosen); });
+        }
         return matrix;
     }
     py::array_t<std::int32_t> matrix(shape);
-    std::int32_t* cell = matrix.mutable_data();
-    for (const Score& score : scores)
-        *cell++ = chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences)
-                                                 : score.distance;
+    std::int32_t* cells = matrix.mutable_data();
+    {
+        const py::gil_scoped_release unlocked;
+        fillScores(
+            cells, rowViews, columnViews, chosen, limit, threads, [chosen](const Score& score) {
+                return chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences)
+                                                      : score.distance;
+            });
+    }
     return matrix;
 }
 

@@ -59,6 +59,15 @@ def test_cdist_equals_the_pairwise_scores(collection, measure):
         assert again.tolist() == expected
 
 
+def test_cdist_of_more_cells_than_one_slice():
+    # cdist computes 2**20 cells at a time; each query of one repeated symbol is d_ID^t from
+    # each choice of one other by the difference of their lengths.
+    queries = [bytes([60]) * (i % 7 + 1) for i in range(1100)]
+    choices = [bytes([50 + j % 11]) * (j % 3 + 1) for j in range(1000)]
+    expected = numpy.abs(numpy.arange(1100)[:, None] % 7 - numpy.arange(1000)[None, :] % 3)
+    assert (tindel.cdist(queries, choices) == expected).all()
+
+
 def order(score, measure, query, item):
     if measure == "occurrences":
         return -score

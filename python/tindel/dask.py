@@ -5,9 +5,10 @@ cluster, the blocks, or workers lost on the way (dask runs the tasks of a lost w
 
 Every worker needs tindel installed, as the client has it. On one machine:
 
-    >>> from distributed import Client, LocalCluster
-    >>> client = Client(LocalCluster(n_workers=4, threads_per_worker=1))
-    >>> tindel.dask.cdist(queries, choices, client=client)
+    from distributed import Client, LocalCluster
+    import tindel.dask
+    client = Client(LocalCluster(n_workers=4, threads_per_worker=1))
+    matrix = tindel.dask.cdist(queries, choices, client=client)
 """
 
 from __future__ import annotations
