@@ -12,6 +12,10 @@ void bindDistances(pybind11::module_& module);
 // extract and cdist: the ranking library that tindel-rank runs.
 void bindRanking(pybind11::module_& module);
 
+// align and align_local, the alignments of the public API, and _alignment_svg, the drawing
+// of render/alignmentSvg.h (under tindel.svg, written in Python, in tindel/__init__.py).
+void bindAlignments(pybind11::module_& module);
+
 // _as_bytes: a sequence argument converted as every function converts it, for the Python code.
 void bindSequences(pybind11::module_& module);
 

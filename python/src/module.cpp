@@ -12,7 +12,6 @@ PYBIND11_MODULE(_tindel, module) {
     tindel::python::bindSequences(module);
     tindel::python::bindDistances(module);
     tindel::python::bindRanking(module);
+    tindel::python::bindAlignments(module);
     tindel::python::bindMidi(module);
-    // The alignments (align, align_local, svg) go beside these: a bindAlignments in a file of
-    // their own, declared in bindings.h and called here.
 }

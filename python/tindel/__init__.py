@@ -11,8 +11,16 @@ wrapping around, so only t in -255..255 can match anything.
     >>> tindel.extract(b"\\x3c\\x3e\\x40", [b"\\x3c\\x40", b"\\x41\\x43\\x45"], limit=1)
     [(1, 0, 5)]
 
-Functions: indel_distance, gap_limited_distance, transposition_invariant_distance, search (the
-C++ library's public functions), extract and cdist (tindel-rank's ranking, on every core),
+Which notes match, and where a phrase sits in a longer tune:
+
+    >>> tindel.align(b"\x3c\x3e\x40", b"\x41\x43\x45")
+    (0, 5, [(0, 0), (1, 1), (2, 2)])
+    >>> tindel.align_local(b"\x3c\x3e", b"\x30\x41\x43\x30")
+    (0, 5, [(0, 1), (1, 2)])
+
+Functions: indel_distance, gap_limited_distance, transposition_invariant_distance, search,
+align, align_local (the C++ library's public functions), svg (an alignment drawn, as
+tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
 read_midi (a MIDI file's melody). tindel.dask runs cdist and extract on a Dask cluster.
 Every function releases the GIL while it computes.
 """
@@ -20,11 +28,13 @@ Every function releases the GIL while it computes.
 from __future__ import annotations
 
 import os
-from typing import Optional, Union
+from typing import TYPE_CHECKING, Optional, Union
 
 from ._tindel import (
     MidiError,
     __version__,
+    align,
+    align_local,
     cdist,
     extract,
     gap_limited_distance,
@@ -32,18 +42,51 @@ from ._tindel import (
     search,
     transposition_invariant_distance,
 )
-from ._tindel import _midi_melody
+from ._tindel import _alignment_svg, _midi_melody
+
+if TYPE_CHECKING:
+    from ._tindel import SequenceLike
 
 __all__ = [
     "MidiError",
+    "Svg",
+    "align",
+    "align_local",
     "cdist",
     "extract",
     "gap_limited_distance",
     "indel_distance",
     "read_midi",
     "search",
+    "svg",
     "transposition_invariant_distance",
 ]
+
+
+class Svg(str):
+    """The text of an SVG drawing, as svg returns it: a str, which a notebook (Jupyter, IPython)
+    shows as the picture it draws; print it or write it to a .svg or .html file to keep it."""
+
+    __slots__ = ()
+
+    def _repr_svg_(self) -> str:
+        return str(self)
+
+
+def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Svg:
+    """The alignment of align(a, b, transposition) drawn as one self-contained <svg> element,
+    the drawing of tindel-rank's page: a (labelled query) above, moved by the transposition onto
+    b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up); matched notes coloured and
+    joined by one line per pair, unmatched notes grey; the transposition and the distance written
+    above. A notebook shows the result as a picture.
+
+    a, b: sequences as for indel_distance.
+    transposition: an int from -255 to 255, or None (the default) for the one of
+        transposition_invariant_distance.
+
+    Raises TypeError or ValueError, naming the argument, for anything else.
+    """
+    return Svg(_alignment_svg(a, b, transposition))
 
 
 def read_midi(

@@ -25,6 +25,11 @@ def transposition_invariant_distance(
 def search(
     pattern: SequenceLike, text: SequenceLike, k: int, method: Literal["dense", "sparse"] = "dense"
 ) -> List[Tuple[int, int, int]]: ...
+# (distance, transposition, pairs): pairs are the matched (i, j), 0-based, increasing in both.
+Alignment = Tuple[int, int, List[Tuple[int, int]]]
+
+def align(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Alignment: ...
+def align_local(pattern: SequenceLike, text: SequenceLike) -> Alignment: ...
 def extract(
     query: SequenceLike,
     choices: Iterable[SequenceLike],
@@ -40,6 +45,9 @@ def cdist(
     workers: int = -1,
     k: Optional[int] = None,
 ) -> numpy.ndarray: ...
+def _alignment_svg(
+    a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None
+) -> str: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
 def _midi_melody(
     data: SequenceLike,

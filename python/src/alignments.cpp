@@ -1,0 +1,110 @@
+// The alignments of the public API, global and local, and the drawing of a global one, as
+// tindel-rank's page draws it. Arguments are converted with the GIL held; the alignment and the
+// drawing are computed without it.
+#include <climits>
+
+#include "arguments.h"
+#include "bindings.h"
+#include "render/alignmentSvg.h"
+
+namespace py = pybind11;
+
+namespace tindel::python {
+
+namespace {
+
+// (distance, transposition, [(i, j), ...]) as the Python functions return it.
+py::tuple toTuple(const Alignment& alignment) {
+    py::list pairs(alignment.pairs.size());
+    for (std::size_t i = 0; i < alignment.pairs.size(); ++i)
+        pairs[i] = py::make_tuple(alignment.pairs[i].first, alignment.pairs[i].second);
+    return py::make_tuple(alignment.distance, alignment.transposition, pairs);
+}
+
+// The global alignment of a and b under transposition, or under the best one when it is None.
+Alignment alignmentOf(Sequence a, Sequence b, std::optional<int> transposition) {
+    return transposition ? align(a, b, *transposition) : align(a, b);
+}
+
+py::tuple alignOf(py::handle a, py::handle b, py::handle transposition) {
+    const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
+    const std::optional<long long> shift =
+        toOptionalInteger(transposition, "transposition", INT_MIN, INT_MAX);
+    Alignment alignment;
+    {
+        const py::gil_scoped_release unlocked;
+        alignment = alignmentOf(first, second, shift);
+    }
+    return toTuple(alignment);
+}
+
+py::tuple alignLocalOf(py::handle pattern, py::handle text) {
+    const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"),
+                                    haystack = toSequence(text, "text");
+    Alignment alignment;
+    {
+        const py::gil_scoped_release unlocked;
+        alignment = alignLocal(needle, haystack);
+    }
+    return toTuple(alignment);
+}
+
+// The drawing spans every pitch between the lowest and the highest drawn, so a transposition
+// is taken only where a note can match: beyond +-255 the strips would be far apart and empty of
+// pairs, and the drawing as tall as the distance between them.
+py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition) {
+    const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
+    const std::optional<long long> shift =
+        toOptionalInteger(transposition, "transposition", -255, 255);
+    std::string svg;
+    {
+        const py::gil_scoped_release unlocked;
+        svg = alignmentSvg(first, second, alignmentOf(first, second, shift), false);
+    }
+    return py::str(svg);
+}
+
+}  // namespace
+
+void bindAlignments(py::module_& module) {
+    module.def("align", &alignOf, py::arg("a"), py::arg("b"), py::arg("transposition") = py::none(),
+               R"(align(a, b, transposition=None)
+--
+
+Which notes match: an optimal alignment of a + t with b as the tuple
+(distance, transposition, pairs). pairs is a list of (i, j), 0-based positions of a and b with
+a[i] + t == b[j], increasing in both, as many as the longest common subsequence of a + t and b
+has, so distance == len(a) + len(b) - 2 * len(pairs), the indel distance of a + t and b.
+
+a, b: sequences as for indel_distance.
+transposition: the t of a + t, an int (beyond -255..255 nothing matches); None (the default)
+    takes the one of transposition_invariant_distance, so that distance is d_ID^t(a, b).
+
+Memory grows with len(a) + len(b) only. Raises TypeError or ValueError, naming the argument,
+for anything else.)");
+
+    module.def("align_local", &alignLocalOf, py::arg("pattern"), py::arg("text"),
+               R"(align_local(pattern, text)
+--
+
+Where pattern sits in text: the tuple (distance, transposition, pairs) of the local measure of
+extract and cdist, the least indel distance between pattern + t and any passage of text (the
+empty one included, so at most len(pattern)) over every t, and the pairs (i, j) that align
+pattern + t with that passage, 0-based and increasing in both. The passage runs from the first
+pair's j to the last one's, so distance == len(pattern) + (last j - first j + 1) -
+2 * len(pairs); with no pairs the distance is len(pattern) and the transposition 0. Ties go to
+the least absolute t (the lower one on a tie), then the passage that ends first, then the
+shortest.
+
+pattern, text: sequences as for indel_distance.)");
+
+    module.def("_alignment_svg", &alignmentSvgOf, py::arg("a"), py::arg("b"),
+               py::arg("transposition") = py::none(),
+               R"(_alignment_svg(a, b, transposition=None)
+--
+
+The drawing of align(a, b, transposition) as the text of one <svg> element, the one of
+tindel-rank's page; transposition from -255 to 255, or None. Under tindel.svg.)");
+}
+
+}  // namespace tindel::python
