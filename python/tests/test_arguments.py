@@ -47,6 +47,9 @@ def test_every_kind_of_sequence_gives_the_same_symbols(name):
     assert tindel.search(value, value, 1) == tindel.search(expected, expected, 1)
     assert tindel.extract(value, [value, b"x"]) == tindel.extract(expected, [expected, b"x"])
     assert (tindel.cdist([value], (value,)) == tindel.cdist([expected], [expected])).all()
+    assert tindel.align(value, b"\x3e\x40") == tindel.align(expected, b"\x3e\x40")
+    assert tindel.align_local(b"\x3e", value) == tindel.align_local(b"\x3e", expected)
+    assert tindel.svg(value, value) == tindel.svg(expected, expected)
 
 
 def test_empty_sequences_of_every_kind():
@@ -107,15 +110,24 @@ def test_every_argument_is_named(call, error, message):
         call()
 
 
-def test_the_gil_is_released_while_computing():
+MELODIES = [bytes((i * 7 + j * 13) % 60 + 40 for j in range(400)) for i in range(60)]
+LONG = bytes((j * 13 + j // 7) % 60 + 40 for j in range(100_000))
+
+
+@pytest.mark.parametrize("compute_long", [
+    lambda: tindel.cdist(MELODIES, MELODIES, workers=1),
+    lambda: tindel.align(LONG, LONG[::-1], transposition=0),
+    lambda: tindel.align_local(LONG[:200][::-1], LONG[:5000]),
+    lambda: tindel.svg(LONG[:30_000], LONG[:30_000][::-1], transposition=0),
+], ids=["cdist", "align", "align_local", "svg"])
+def test_the_gil_is_released_while_computing(compute_long):
     # Another thread runs Python code in the middle of a long C++ call: with the GIL held it
     # could run only before the call or after it.
-    melodies = [bytes((i * 7 + j * 13) % 60 + 40 for j in range(400)) for i in range(60)]
     call = {}
 
     def compute():
         call["start"] = time.perf_counter()
-        tindel.cdist(melodies, melodies, workers=1)
+        compute_long()
         call["end"] = time.perf_counter()
 
     worker, steps = threading.Thread(target=compute), []
