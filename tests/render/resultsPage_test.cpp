@@ -9,30 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "render/markup.h"
 #include "render/resultsPage.h"
 #include "tindel/tindel.h"
 
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++found;
-    return found;
-}
-
-// The <svg> elements of a page, in order.
-std::vector<std::string> drawings(const std::string& page) {
-    std::vector<std::string> found;
-    for (std::size_t at = page.find("<svg"); at != std::string::npos; at = page.find("<svg", at)) {
-        const std::size_t end = page.find("</svg>", at) + 6;
-        found.push_back(page.substr(at, end - at));
-        at = end;
-    }
-    return found;
-}
 
 // A small collection in memory, ranked by the library as tindel-rank ranks it.
 struct Fixture {

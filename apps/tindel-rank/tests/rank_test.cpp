@@ -486,7 +486,8 @@ TEST(TindelRank, HtmlWritesThePageBesideTheOutput) {
     EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
     EXPECT_EQ(std::count(html.begin(), html.end(), '\0'), 0);
     std::size_t svgs = 0;
-    for (std::size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1))
+    for (std::size_t at = html.find("<svg"); at != std::string::npos;
+         at = html.find("<svg", at + 1))
         ++svgs;
     EXPECT_EQ(svgs, 4u);
     const auto rows = table(plain.out);
