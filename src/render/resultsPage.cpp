@@ -75,13 +75,13 @@ std::string measureHtml(const RankOptions& options) {
     const std::string distance = "d<sub>ID</sub><sup>t</sup>";
     switch (options.measure) {
         case Measure::global:
-            return "global: the least indel distance under any transposition, " + distance;
+            return "global, the least indel distance under any transposition, " + distance;
         case Measure::normalized:
-            return "normalized: " + distance + " divided by the two lengths together";
+            return "normalized, " + distance + " divided by the two lengths together";
         case Measure::local:
-            return "local: the least distance of the query to a passage of the item";
+            return "local, the least distance of the query to a passage of the item";
         case Measure::occurrences:
-            return "occurrences: the end positions of passages within distance " +
+            return "occurrences, the end positions of passages within distance " +
                    std::to_string(options.k) + " of the query, most first";
     }
     return escaped(std::string(measureName(options.measure)));
@@ -197,7 +197,7 @@ void writeResultsPage(const std::vector<PageQuery>& queries, const RankOptions& 
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         << "<title>" << title << "</title>\n<style>" << style << "</style>\n</head>\n<body>\n";
-    out << "<header>\n<h1>" << title << "</h1>\n<p class=\"summary\">Measure "
+    out << "<header>\n<h1>" << title << "</h1>\n<p class=\"summary\">Measure: "
         << measureHtml(options) << "; "
         << (options.limit == 0 ? std::string("every item")
                                : "the best " + std::to_string(options.limit))
