@@ -9,16 +9,19 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "collection.h"
 #include "melodyFile.h"
-#include "text/printablePath.h"
 #include "options.h"
 #include "output.h"
+#include "pageFile.h"
+#include "render/resultsPage.h"
 #include "statusLine.h"
+#include "text/printablePath.h"
 
 namespace {
 
@@ -67,8 +70,39 @@ bool writeOutput(const std::string& text) {
     return written && flushed;
 }
 
+// Stops the run when path is the file that the page would replace: an input is never
+// overwritten.
+void refuseIfPage(const PageFile* page, const std::string& path, const char* what) {
+    if (page != nullptr && page->replaces(path))
+        throw QueryError("will not write the page over the " + std::string(what) + " '" +
+                         printablePath(path.c_str()) + "'");
+}
+
+// Writes the page of the rankings into page and puts it in place; false after the error line.
+bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
+               const std::vector<std::vector<tindel::Ranked>>& ranked) {
+    std::vector<tindel::PageQuery> sections;
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
+    try {
+        tindel::writeResultsPage(
+            sections, command.rank,
+            [&](const std::string& path) { return readMelodyFile(path, command.midi); },
+            [&](std::string_view text) { page.write(text); });
+        page.commit();
+    } catch (const PageError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
+
 int run(const Command& command) {
     const std::vector<Query> queries = readQueries(command);
+    // Opened before the ranking, so that a page that cannot be written stops the run at once.
+    std::unique_ptr<PageFile> page;
+    if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
+    for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;
     for (const Query& query : queries) {
@@ -90,6 +124,9 @@ int run(const Command& command) {
     tindel::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
+        refuseIfPage(page.get(), path, "item");
+        // The page's own temporary file, when the page goes into a collection: no item.
+        if (page && page->isTemporary(path)) return false;
         try {
             melody = readMelodyFile(path, command.midi);
         } catch (const MelodyError& error) {
@@ -107,14 +144,14 @@ int run(const Command& command) {
     items.done = [&] { status.itemDone(); };
 
     std::string text;
+    std::vector<std::vector<tindel::Ranked>> ranked;
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
         text = formatMatrix(paths, tindel::scoreStream(melodies, items, command.rank),
                             command.rank.measure);
     } else {
-        const std::vector<std::vector<tindel::Ranked>> ranked =
-            tindel::rankStream(melodies, items, command.rank);
+        ranked = tindel::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});
@@ -122,10 +159,12 @@ int run(const Command& command) {
     }
     status.finish();
 
-    if (!writeOutput(text)) {
+    // The output first: a page that cannot be written does not cost the table.
+    bool written = writeOutput(text);
+    if (!written)
         std::fprintf(stderr, "tindel-rank: cannot write the output: %s\n", std::strerror(errno));
-        return 2;
-    }
+    if (page && !writePage(*page, command, queries, ranked)) written = false;
+    if (!written) return 2;
     if (skipped == 0) return 0;
     if (!command.quiet)
         std::fprintf(stderr, "tindel-rank: skipped %zu of %zu items\n", skipped.load(),
@@ -145,6 +184,8 @@ int main(int argc, char** argv) {
     } catch (const UsageError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const QueryError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const PageError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tindel-rank: out of memory\n");

@@ -23,6 +23,8 @@ const char* const usageText =
     "  --format F        tsv (default), csv or json\n"
     "  --queries FOLDER  rank against every file of FOLDER (read recursively) in turn\n"
     "  --matrix          with --queries: every score, as a CSV matrix of queries by items\n"
+    "  --html FILE       also write the results to FILE as a page of HTML that draws each\n"
+    "                    result's alignment to the query\n"
     "  -j N              N threads (default: every core)\n"
     "  --track N         MIDI: the notes of track N (from 1)\n"
     "  --channel N       MIDI: the notes of channel N (1 to 16)\n"
@@ -62,8 +64,8 @@ long long number(const std::string& option, const std::string& text, long long l
 
 // The options that take a value, as written on the command line.
 bool takesValue(const std::string& option) {
-    for (const char* name :
-         {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track", "--channel"})
+    for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
+                             "--channel", "--html"})
         if (option == name) return true;
     return false;
 }
@@ -138,6 +140,9 @@ Command parseCommand(const std::vector<std::string>& args) {
             command.queryFolder = *value;
         } else if (option == "--matrix") {
             command.matrix = true;
+        } else if (option == "--html") {
+            if (value->empty()) refuse("--html needs a file name");
+            command.page = *value;
         } else if (option == "-j") {
             command.rank.workers = static_cast<int>(number("-j", *value, 1, 1024));
         } else if (option == "--track") {
@@ -171,6 +176,8 @@ Command parseCommand(const std::vector<std::string>& args) {
         if (command.queryFolder.empty()) refuse("--matrix goes with --queries only");
         if (all || limitGiven) refuse("--matrix holds every score; -n and --all do not apply");
         if (formatGiven && command.format != Format::csv) refuse("--matrix is written as CSV only");
+        if (!command.page.empty())
+            refuse("--html shows ranked results; it does not go with --matrix");
     }
     if (command.queryFolder.empty()) {
         if (operands.size() < 2) refuse("needs a QUERY and at least one COLLECTION");

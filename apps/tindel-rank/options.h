@@ -24,6 +24,7 @@ struct Command {
     tindel::MidiChoice midi;
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
+    std::string page;  // --html FILE: the page of the results; empty without
 };
 
 // A command line that cannot be run; what() is one line saying why.

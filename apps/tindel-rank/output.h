@@ -32,7 +32,3 @@ std::string formatRankings(const std::vector<QueryRanking>& rankings,
 // per query (in the order given) with its path and its score against each item.
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
                          std::vector<tindel::ScoredItem> items, tindel::Measure measure);
-
-// A score's value as the outputs write it: a whole number, or for the normalized measure the
-// shortest decimal that reads back as the same double.
-std::string formatValue(const tindel::Score& score, tindel::Measure measure);

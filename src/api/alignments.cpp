@@ -2,8 +2,10 @@
 // transpositionInvariantDistance, so that the two always agree.
 #include "tindel/tindel.h"
 
+#include <climits>
+
 #include "alignment/lcsPairs.h"
-#include "alignment/localWindow.h"
+#include "alignment/nearestPassage.h"
 #include "api/inputs.h"
 
 namespace tindel {
@@ -26,12 +28,15 @@ Alignment align(Sequence a, Sequence b) {
 Alignment alignLocal(Sequence pattern, Sequence text) {
     checkLength("alignLocal", "pattern", pattern);
     checkLength("alignLocal", "text", text);
-    const localMatch nearest =
-        nearestWindowOverTranspositions(pattern.data(), pattern.size(), text.data(), text.size());
-    const localWindow& window = nearest.window;
-    Alignment result = align(pattern, text.subspan(window.start, window.end - window.start),
-                             nearest.transposition);
-    for (auto& pair : result.pairs) pair.second += window.start;
+    // The passage of the local measure, exactly as the ranking scores it; then its start.
+    const NearestPassage nearest = nearestPassage(preparePattern(pattern), text, true, INT_MAX);
+    const std::size_t start =
+        nearest.end == 0
+            ? 0
+            : passageStart(pattern, text, nearest.transposition, nearest.end, nearest.distance);
+    Alignment result =
+        align(pattern, text.subspan(start, nearest.end - start), nearest.transposition);
+    for (auto& pair : result.pairs) pair.second += start;
     return result;
 }
 

@@ -1,7 +1,8 @@
 #include "api/inputs.h"
 
-#include <algorithm>
 #include <stdexcept>
+
+#include "structures/indelTable.h"
 
 namespace tindel {
 
@@ -32,16 +33,6 @@ void requireDenseOrSparse(const char* function, Method method) {
     if (method != Method::dense && method != Method::sparse)
         notOffered(function, method, "dense or sparse");
 }
-
-namespace {
-
-std::vector<unsigned char> padded(Sequence sequence) {
-    std::vector<unsigned char> buffer(sequence.size() + 2, 0);
-    std::copy(sequence.begin(), sequence.end(), buffer.begin() + 1);
-    return buffer;
-}
-
-}  // namespace
 
 callInputs inputsOf(const char* function, const char* nameA, Sequence a, const char* nameB,
                     Sequence b) {

@@ -91,13 +91,28 @@ std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::siz
     return zeroBits(V);
 }
 
-// Among two transpositions of equal LCS, the preferred: least |t|, then the lower t.
-bool preferred(int t, int other) {
+}  // namespace
+
+bool preferredTransposition(int t, int other) {
     const int size = std::abs(t), otherSize = std::abs(other);
     return size != otherSize ? size < otherSize : t < other;
 }
 
-}  // namespace
+std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds) {
+    std::vector<int> found;
+    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
+        if (bounds[t + symbols - 1] != 0) found.push_back(t);
+    return found;
+}
+
+std::vector<int> transpositionsByBound(const transpositionBounds& bounds) {
+    std::vector<int> order = transpositionsWithMatches(bounds);
+    std::sort(order.begin(), order.end(), [&](int s, int t) {
+        const std::size_t boundS = bounds[s + symbols - 1], boundT = bounds[t + symbols - 1];
+        return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
+    });
+    return order;
+}
 
 bitMasks makeBitMasks(const std::uint8_t* a, std::size_t m) {
     bitMasks masks{(m + 63) / 64, {}};
@@ -152,16 +167,7 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
     // order and the masks are built.
     if (*std::max_element(bound.begin(), bound.end()) < minLcs) return best;
 
-    // Transpositions with a matched pair, by decreasing bound and the preferred first among
-    // equal bounds, so that the best found early prunes the rest.
-    std::vector<int> order;
-    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (bound[t + symbols - 1] != 0) order.push_back(t);
-    std::sort(order.begin(), order.end(), [&](int s, int t) {
-        const std::size_t boundS = bound[s + symbols - 1], boundT = bound[t + symbols - 1];
-        return boundS != boundT ? boundS > boundT : preferred(s, t);
-    });
-
+    const std::vector<int> order = transpositionsByBound(bound);
     const bitMasks masks = makeBitMasks(a, m);
     symbolSet inA{};
     for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
@@ -170,9 +176,9 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
         const std::size_t limit = bound[t + symbols - 1];
         // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
         if (limit < minLcs || limit < best.lcs) break;
-        if (limit == best.lcs && !preferred(t, best.transposition)) continue;
+        if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;
         const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V);
-        if (lcs > best.lcs || (lcs == best.lcs && preferred(t, best.transposition)))
+        if (lcs > best.lcs || (lcs == best.lcs && preferredTransposition(t, best.transposition)))
             best = {lcs, t};
     }
     return best;

@@ -31,6 +31,18 @@ symbolCounts countSymbols(const std::uint8_t* s, std::size_t n);
 using transpositionBounds = std::array<std::size_t, 511>;
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB);
 
+// Among two transpositions that score alike, whether t is preferred to other: the least |t|,
+// then the lower t. Every measure breaks its ties this way.
+bool preferredTransposition(int t, int other);
+
+// The transpositions whose bound is not 0, those under which some pair matches, in increasing
+// order.
+std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
+
+// The same by decreasing bound, the preferred first among equal bounds, so that a search that
+// meets the best early can stop at the first bound that cannot beat it.
+std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
+
 // The largest histogram bound over all transpositions: no LCS(a + t, b) exceeds it, so an item
 // whose bound falls short of what a list needs cannot enter it.
 std::size_t bestHistogramBound(const symbolCounts& countA, const symbolCounts& countB);

@@ -55,10 +55,10 @@ void offerShared(SharedTop& shared, const BarCopy& copy, Ranked&& entry) {
     if (offer(shared.top, std::move(entry))) shared.version.fetch_add(1, std::memory_order_release);
 }
 
-std::vector<PreparedQuery> prepareAll(std::span<const Sequence> queries) {
-    std::vector<PreparedQuery> prepared;
+std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
+    std::vector<PreparedPattern> prepared;
     prepared.reserve(queries.size());
-    for (const Sequence query : queries) prepared.push_back(prepareQuery(query));
+    for (const Sequence query : queries) prepared.push_back(preparePattern(query));
     return prepared;
 }
 
@@ -66,7 +66,7 @@ std::vector<PreparedQuery> prepareAll(std::span<const Sequence> queries) {
 std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
                                              const std::function<void()>& done,
                                              const RankOptions& options) {
-    const std::vector<PreparedQuery> prepared = prepareAll(queries);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
     std::vector<SharedTop> tops(queries.size());
     for (SharedTop& shared : tops) {
         shared.top.measure = options.measure;
@@ -140,7 +140,7 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
     for (std::size_t c = 0; c < choices.size(); ++c)
         checkLength("cdist", "choices[" + std::to_string(c) + "]", choices[c]);
-    const std::vector<PreparedQuery> prepared = prepareAll(queries);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
     RankOptions options;
     options.measure = measure;
     options.k = k;
@@ -165,7 +165,7 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
                                     const RankOptions& options) {
-    const std::vector<PreparedQuery> prepared = prepareAll(queries);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
     RankOptions exact = options;
     exact.limit = 0;
     std::mutex lock, resultsLock;
@@ -177,7 +177,7 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
         Fetched item;
         while (!stop && fetch(item)) {
             ScoredItem scored{item.index, item.name, {}};
-            for (const PreparedQuery& query : prepared)
+            for (const PreparedPattern& query : prepared)
                 scored.scores.push_back(*scoreWithin(query, item.melody, exact, nullptr));
             {
                 const std::lock_guard<std::mutex> hold(resultsLock);

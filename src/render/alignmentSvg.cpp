@@ -6,17 +6,17 @@
 #include <vector>
 
 namespace tindel {
+
+// Colours of the Okabe-Ito palette (blue, orange, sky blue), told apart with every kind of
+// colour blindness, and a grey lighter than all of them.
+const AlignmentColours alignmentColours{"#0072B2", "#E69F00", "#56B4E9", "#BBBBBB"};
+
 namespace {
 
-// Colours of the Okabe-Ito palette, told apart with every kind of colour blindness, and a grey
-// lighter than all of them.
-constexpr const char* matchedColour = "#0072B2";  // blue
-constexpr const char* pairColour = "#E69F00";     // orange
-constexpr const char* stretchColour = "#56B4E9";  // sky blue
-constexpr const char* unmatchedColour = "#BBBBBB";
 constexpr const char* gridColour = "#E8E8E8";
+constexpr const char* stripColour = "#F7F7F7";  // behind each strip, to show its extent
 
-constexpr int labelWidth = 64;   // left margin holding the strip names
+constexpr int labelWidth = 72;   // left margin holding the strip names
 constexpr int margin = 8;        // around the drawing
 constexpr int captionHeight = 24;
 constexpr int gapHeight = 44;    // between the strips, where the pairs are joined
@@ -63,7 +63,8 @@ layout layOut(Sequence query, Sequence item, const Alignment& alignment) {
     }
     if (l.lowest > l.highest) l.lowest = l.highest = 60;  // nothing to draw
     const int range = l.highest - l.lowest + 1;
-    l.pitchHeight = std::clamp(150 / range, 2, 8);
+    // At least 3 pixels a semitone, so that a note of a long melody is still a visible mark.
+    l.pitchHeight = std::clamp(150 / range, 3, 8);
     l.stripHeight = range * l.pitchHeight;
     l.queryTop = margin + captionHeight;
     l.itemTop = l.queryTop + l.stripHeight + gapHeight;
@@ -94,7 +95,9 @@ void drawGrid(std::string& out, const layout& l, int top, int width) {
 // The notes of one strip, each moved by transposition and offset notes to the right.
 void drawNotes(std::string& out, const layout& l, Sequence notes, int transposition,
                std::size_t offset, int top, const std::vector<bool>& matched, const char* strip) {
-    const int width = std::max(1, l.noteWidth - 1);
+    // Notes a pixel apart while there is room; narrower ones touch, as a gap would leave a
+    // one-pixel speck per note.
+    const int width = l.noteWidth >= 4 ? l.noteWidth - 1 : l.noteWidth;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const bool isMatched = matched[i];
         const int pitch = static_cast<int>(notes[i]) + transposition;
@@ -103,7 +106,8 @@ void drawNotes(std::string& out, const layout& l, Sequence notes, int transposit
                      std::to_string(l.x(i, offset)), "\" y=\"", std::to_string(l.y(pitch, top)),
                      "\" width=\"",
                      std::to_string(width), "\" height=\"", std::to_string(l.pitchHeight),
-                     "\" fill=\"", isMatched ? matchedColour : unmatchedColour, "\"/>"});
+                     "\" fill=\"",
+                     isMatched ? alignmentColours.matched : alignmentColours.unmatched, "\"/>"});
     }
 }
 
@@ -138,13 +142,18 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     append(out, {"<text x=\"", std::to_string(margin), "\" y=\"", std::to_string(margin + 12),
                  "\" fill=\"#000000\">", caption, "</text>"});
 
+    for (const int top : {l.queryTop, l.itemTop})
+        append(out, {"<rect class=\"strip\" x=\"", std::to_string(labelWidth), "\" y=\"",
+                     std::to_string(top), "\" width=\"", std::to_string(rollWidth),
+                     "\" height=\"", std::to_string(l.stripHeight), "\" fill=\"", stripColour,
+                     "\"/>"});
     if (local && !alignment.pairs.empty()) {
         const int from = l.x(alignment.pairs.front().second, l.itemShift);
         const int to = l.x(alignment.pairs.back().second + 1, l.itemShift);
         append(out, {"<rect class=\"stretch\" x=\"", std::to_string(from), "\" y=\"",
                      std::to_string(l.itemTop - 4), "\" width=\"", std::to_string(to - from),
                      "\" height=\"", std::to_string(l.stripHeight + 8), "\" fill=\"",
-                     stretchColour, "\" fill-opacity=\"0.3\"/>"});
+                     alignmentColours.stretch, "\" fill-opacity=\"0.3\"/>"});
     }
     drawGrid(out, l, l.queryTop, rollWidth);
     drawGrid(out, l, l.itemTop, rollWidth);
@@ -162,7 +171,7 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     for (const auto& [p, j] : alignment.pairs)
         append(out, {"<line class=\"pair\" x1=\"", std::to_string(l.x(p, l.queryShift) + half),
                      "\" y1=\"", fromY, "\" x2=\"", std::to_string(l.x(j, l.itemShift) + half),
-                     "\" y2=\"", toY, "\" stroke=\"", pairColour, "\"/>"});
+                     "\" y2=\"", toY, "\" stroke=\"", alignmentColours.pair, "\"/>"});
 
     drawNotes(out, l, query, alignment.transposition, l.queryShift, l.queryTop, queryMatched,
               "query");

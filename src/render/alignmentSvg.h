@@ -17,4 +17,13 @@ namespace tindel {
 // 600 notes the drawing is at most 1,280 pixels wide; longer melodies make it wider.
 std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignment, bool local);
 
+// The drawing's colours (#rrggbb), for a key beside it.
+struct AlignmentColours {
+    const char* matched;    // matched notes
+    const char* pair;       // the lines joining them
+    const char* stretch;    // the matching stretch of a local alignment
+    const char* unmatched;  // unmatched notes
+};
+extern const AlignmentColours alignmentColours;
+
 }  // namespace tindel

@@ -84,3 +84,9 @@ void fillIndelTable(const unsigned char* A, const unsigned char* B, int m, int n
             plainRow(D[i - 1], D[i], B, 1, n, a);
     }
 }
+
+std::vector<unsigned char> padded(std::span<const std::uint8_t> sequence) {
+    std::vector<unsigned char> buffer(sequence.size() + 2, 0);
+    std::copy(sequence.begin(), sequence.end(), buffer.begin() + 1);
+    return buffer;
+}

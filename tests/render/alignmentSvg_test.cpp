@@ -10,17 +10,11 @@
 
 #include "tindel/tindel.h"
 #include "render/alignmentSvg.h"
+#include "render/markup.h"
 
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t found = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++found;
-    return found;
-}
 
 // The value of attribute name in the first element that starts with tag at or after from.
 int attribute(const std::string& svg, const std::string& tag, const std::string& name,

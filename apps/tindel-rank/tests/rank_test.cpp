@@ -1,6 +1,10 @@
 // End-to-end tests of the built tindel-rank on collections that the tests write.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <filesystem>
@@ -302,6 +306,19 @@ TEST(TindelRank, BadOptionsAndQueriesStopWithOneLine) {
          "cannot read the query '" + (root / "damaged.mid").string() + "': damaged MIDI file: "},
         {{"--queries", (root / "none").string(), coll},
          "cannot read the query '" + (root / "none").string() + "': No such file or directory"},
+        // The page: checked before the ranking, and never written over an input.
+        {{"--html", "", q, coll}, "--html needs a file name"},
+        {{"--queries", coll, "--matrix", "--html", (root / "p.html").string(), coll},
+         "--html shows ranked results; it does not go with --matrix"},
+        {{"--html", (root / "none" / "p.html").string(), q, coll},
+         "cannot write the page '" + (root / "none" / "p.html").string() +
+             "': No such file or directory"},
+        {{"--html", root.string(), q, coll},
+         "cannot write the page '" + root.string() + "': not a regular file"},
+        {{"--html", "/dev/null", q, coll}, "cannot write the page '/dev/null': not a regular file"},
+        {{"--html", q, q, coll}, "will not write the page over the query '" + q + "'"},
+        {{"--html", c.items[3].first, q, coll},
+         "will not write the page over the item '" + c.items[3].first + "'"},
     };
     for (const Case& each : cases) {
         const Outcome outcome = rank(each.arguments);
@@ -415,8 +432,9 @@ TEST(TindelRank, HelpVersionAndProgress) {
     const Outcome help = rank({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option :
-         {"--measure", "-k", "-n", "--all", "--format", "--queries", "--matrix", "-j", "--track",
-          "--channel", "--highest", "--progress", "--quiet", "--no-prune", "--help", "--version"})
+         {"--measure", "-k", "-n", "--all", "--format", "--queries", "--matrix", "--html", "-j",
+          "--track", "--channel", "--highest", "--progress", "--quiet", "--no-prune", "--help",
+          "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
     const Outcome version = rank({"--version"});
     EXPECT_EQ(version.status, 0);
@@ -435,6 +453,111 @@ TEST(TindelRank, HelpVersionAndProgress) {
     EXPECT_NE(shown.err.find(" items"), std::string::npos);
     EXPECT_EQ(shown.err.substr(shown.err.size() - 4), "\r\x1b[K");
     EXPECT_EQ(std::count(shown.err.begin(), shown.err.end(), '\n'), 0);
+}
+
+// The files of a folder, by name.
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readText(const fs::path& path) {
+    const Melody bytes = readBytes(path);
+    return {bytes.begin(), bytes.end()};
+}
+
+// --html adds the page and changes nothing else: the same output, one drawing per result, a
+// file replaced in place (its mode kept, through a link to it), nothing left beside it.
+TEST(TindelRank, HtmlWritesThePageBesideTheOutput) {
+    const Collection& c = sharedCollection();
+    const fs::path folder = freshFolder("page");
+    const fs::path page = folder / "results.html";
+    const Outcome plain = rank({"-n", "4", c.query.string(), c.root.string()});
+    const Outcome paged =
+        rank({"-n", "4", "--html", page.string(), c.query.string(), c.root.string()});
+    ASSERT_EQ(paged.status, 0) << paged.err;
+    EXPECT_EQ(paged.err, "");
+    EXPECT_EQ(paged.out, plain.out);
+    std::string html = readText(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
+    EXPECT_EQ(std::count(html.begin(), html.end(), '\0'), 0);
+    std::size_t svgs = 0;
+    for (std::size_t at = html.find("<svg"); at != std::string::npos;
+         at = html.find("<svg", at + 1))
+        ++svgs;
+    EXPECT_EQ(svgs, 4u);
+    const auto rows = table(plain.out);
+    for (std::size_t row = 1; row < rows.size(); ++row)
+        EXPECT_NE(html.find(rows[row][2]), std::string::npos) << rows[row][2];
+    const mode_t mask = umask(022);
+    umask(mask);
+    EXPECT_EQ(fs::status(page).permissions(), static_cast<fs::perms>(0666 & ~mask));
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"results.html"});
+
+    // Again through a link, over a file of mode 0640, with another measure and two queries.
+    fs::permissions(page, static_cast<fs::perms>(0640));
+    fs::create_symlink(page.filename(), folder / "link.html");
+    const fs::path queries = freshFolder("page-queries");
+    writeFile(queries / "a", bytesOf(c.items[0].second));
+    writeFile(queries / "b", bytesOf(c.items[1].second));
+    const Outcome local = rank({"--measure", "local", "-n", "3", "--html",
+                                (folder / "link.html").string(), "--queries", queries.string(),
+                                c.root.string()});
+    ASSERT_EQ(local.status, 0) << local.err;
+    EXPECT_TRUE(fs::is_symlink(folder / "link.html"));
+    EXPECT_EQ(fs::status(page).permissions(), static_cast<fs::perms>(0640));
+    EXPECT_EQ(listing(folder), (std::vector<std::string>{"link.html", "results.html"}));
+    html = readText(page);
+    std::size_t sections = 0, stretches = 0;
+    for (std::size_t at = html.find("<section"); at != std::string::npos;
+         at = html.find("<section", at + 1))
+        ++sections;
+    for (std::size_t at = html.find("class=\"stretch\""); at != std::string::npos;
+         at = html.find("class=\"stretch\"", at + 1))
+        ++stretches;
+    EXPECT_EQ(sections, 2u);
+    EXPECT_EQ(stretches, 6u);
+
+    // Into a collection folder: its temporary file is no item; once there, the page is one.
+    const fs::path inside = queries / "page.html";
+    const Outcome first = rank({"--html", inside.string(), c.query.string(), queries.string()});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(table(first.out).size(), 3u);
+    const Outcome again = rank({"--html", inside.string(), c.query.string(), queries.string()});
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err, "tindel-rank: will not write the page over the item '" +
+                             inside.string() + "'\n");
+}
+
+// A page that cannot be written whole (here past the file size limit) gives one line and status
+// 2 after the usual output, and leaves the file it would have replaced as it was, with no
+// temporary file beside it.
+TEST(TindelRank, AFailedPageLeavesTheOldFile) {
+    const Collection& c = sharedCollection();
+    const fs::path folder = freshFolder("page-failed");
+    const fs::path page = folder / "results.html";
+    writeFile(page, "the page of yesterday");
+    const Outcome plain = rank({c.query.string(), c.root.string()});
+    const Outcome failed = runArgv(
+        TINDEL_RANK_BINARY, {"tindel-rank", "--html", page.string(), c.query.string(),
+                             c.root.string()},
+        std::nullopt, 0, [] {
+            // Room for the table on standard output, not for the page.
+            const rlimit limit{16384, 16384};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, SIG_IGN);
+        });
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, plain.out);
+    EXPECT_EQ(failed.err, "tindel-rank: cannot write the page '" + page.string() +
+                              "': File too large\n");
+    EXPECT_EQ(readText(page), "the page of yesterday");
+    EXPECT_EQ(listing(folder), std::vector<std::string>{"results.html"});
 }
 
 }  // namespace

@@ -1,0 +1,107 @@
+#include "alignment/nearestPassage.h"
+
+#include <algorithm>
+
+#include "structures/indelTable.h"
+
+namespace tindel {
+
+namespace {
+
+// Row i of a table whose rows 0..i-1 are kept only as `above`: A[i] + t against B[1..n], with
+// row[0] the value of column 0. The dense tables' recurrence for one row.
+void nextRow(const unsigned char* A, int i, const unsigned char* B, int n, int t,
+             std::vector<int>& above, std::vector<int>& row, int first) {
+    row[0] = first;
+    int* rows[2] = {above.data(), row.data()};
+    fillIndelTable(A + i - 1, B, 1, n, rows, t);
+    above.swap(row);
+}
+
+}  // namespace
+
+PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
+    return {pattern, countSymbols(pattern.data(), pattern.size()),
+            makeBitMasks(pattern.data(), pattern.size()), padded(pattern)};
+}
+
+PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
+                      int cutoff, std::uint8_t* marks) {
+    if (n == 0) return {m, 0};
+    // Row i - 1 and row i of the table; row 0 all zero, column 0 holds i.
+    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0),
+        row(static_cast<std::size_t>(n) + 1);
+    for (int i = 1; i <= m; ++i) {
+        nextRow(A, i, B, n, t, above, row, i);
+        const int least = *std::min_element(above.begin(), above.end());
+        if (least > cutoff) return {least, 0};
+    }
+    PassageEnd best{above[1], 1};
+    for (int j = 2; j <= n; ++j)
+        if (above[j] < best.distance) best = {above[j], static_cast<std::size_t>(j)};
+    if (marks != nullptr)
+        for (int j = 1; j <= n; ++j)
+            if (above[j] <= cutoff) marks[j - 1] = 1;
+    return best;
+}
+
+NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
+                              bool prune, int cutoff) {
+    const std::size_t m = pattern.sequence.size(), n = text.size();
+    // The empty passage: m deletions under any transposition, so t = 0, and end 0.
+    NearestPassage best{static_cast<int>(m), 0, 0};
+    const transpositionBounds bounds =
+        histogramBounds(pattern.counts, countSymbols(text.data(), n));
+    const std::vector<int> candidates =
+        prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
+    const std::vector<unsigned char> B = padded(text);
+    for (const int t : candidates) {
+        // Every distance is at most m, so a cutoff of m lets each table run to its end.
+        const int within = prune ? std::min(best.distance, cutoff) : static_cast<int>(m);
+        if (prune) {
+            // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
+            // fall from here on.
+            const long long lower =
+                static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
+            if (lower > within) break;
+            if (lower == best.distance && !preferredTransposition(t, best.transposition))
+                continue;
+            // The same with the LCS of the whole text, by the bit-parallel kernel: far cheaper
+            // than the table and far tighter than the histograms.
+            const std::size_t lcs = bitParallelLcs(pattern.masks, text.data(), n, t);
+            if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
+        }
+        const PassageEnd found = nearestEnd(pattern.padded.data(), static_cast<int>(m), B.data(),
+                                            static_cast<int>(n), t, within, nullptr);
+        if (found.distance > within) continue;
+        if (found.distance < best.distance ||
+            (found.distance == best.distance && preferredTransposition(t, best.transposition)))
+            best = {found.distance, t, found.end};
+    }
+    return best;
+}
+
+std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const std::uint8_t> text,
+                         int t, std::size_t end, int distance) {
+    // A passage of length L is at least L - m away, so the nearest ones ending at end are at
+    // most m + distance long. The table of the reversed pattern against the text read backwards
+    // from end, with a fixed start: its last row at column L is the distance of pattern + t to
+    // text[end - L..end), so the first L reaching `distance` gives the latest start.
+    const std::size_t m = pattern.size();
+    const std::size_t longest = std::min(end, m + static_cast<std::size_t>(distance));
+    std::vector<std::uint8_t> backwards(pattern.rbegin(), pattern.rend());
+    const std::vector<unsigned char> A = padded(backwards);
+    backwards.assign(text.rend() - static_cast<std::ptrdiff_t>(end),
+                     text.rend() - static_cast<std::ptrdiff_t>(end - longest));
+    const std::vector<unsigned char> B = padded(backwards);
+    const int n = static_cast<int>(longest);
+    std::vector<int> above(longest + 1), row(longest + 1);
+    for (int j = 0; j <= n; ++j) above[j] = j;
+    for (int i = 1; i <= static_cast<int>(m); ++i)
+        nextRow(A.data(), i, B.data(), n, t, above, row, i);
+    for (int length = 0; length <= n; ++length)
+        if (above[length] == distance) return end - static_cast<std::size_t>(length);
+    return end - longest;
+}
+
+}  // namespace tindel
