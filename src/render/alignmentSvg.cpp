@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,13 @@ void drawNotes(std::string& out, const layout& l, Sequence notes, int transposit
 }  // namespace
 
 std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignment, bool local) {
+    // The strips span every pitch drawn, so a transposition beyond the byte range would make a
+    // drawing of millions of empty rows; no such transposition matches a note anyway.
+    if (alignment.transposition < -255 || alignment.transposition > 255)
+        throw std::invalid_argument("alignmentSvg: the transposition must lie in -255..255");
+    for (const auto& [p, j] : alignment.pairs)
+        if (p >= query.size() || j >= item.size())
+            throw std::invalid_argument("alignmentSvg: a pair lies outside the sequences");
     const layout l = layOut(query, item, alignment);
     const std::size_t across = std::max(query.size(), item.size());
     const int rollWidth = static_cast<int>(across) * l.noteWidth;

@@ -14,7 +14,8 @@ namespace tindel {
 // stretch of the item between the first and the last matched note is marked as the matching
 // one. Notes are <rect class="note ...">, joining lines <line class="pair">, one per pair.
 // Colours stay apart for colour-blind readers (blue, orange and sky blue against grey). Up to
-// 600 notes the drawing is at most 1,280 pixels wide; longer melodies make it wider.
+// 600 notes the drawing is at most 1,280 pixels wide; longer melodies make it wider. Throws
+// std::invalid_argument for a transposition outside -255..255 or a pair outside the sequences.
 std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignment, bool local);
 
 // The drawing's colours (#rrggbb), for a key beside it.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,19 @@ TEST(AlignmentSvg, SixHundredNotesFitALaptopScreen) {
     const std::string svg = tindel::alignmentSvg(a, b, alignment, false);
     EXPECT_LE(attribute(svg, "<svg", "width"), 1280);
     EXPECT_EQ(count(svg, "<line class=\"pair\""), alignment.pairs.size());
+}
+
+TEST(AlignmentSvg, RefusesWhatCannotBeDrawn) {
+    const bytes query = {60, 62}, item = {65, 67};
+    const tindel::Alignment cases[] = {
+        {4, 256, {}},          // beyond the byte range, where nothing can match
+        {4, -1000000000, {}},
+        {2, 0, {{0, 2}}},      // a pair past the end of the item
+        {2, 0, {{2, 0}}},      // a pair past the end of the query
+    };
+    for (const tindel::Alignment& alignment : cases)
+        EXPECT_THROW(tindel::alignmentSvg(query, item, alignment, false), std::invalid_argument);
+    EXPECT_NO_THROW(tindel::alignmentSvg(query, item, {4, 255, {}}, false));
 }
 
 TEST(AlignmentSvg, EmptySequencesDrawEmptyStrips) {
