@@ -15,7 +15,6 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     const int64_t rows = static_cast<int64_t>(m) + 2;
     const int64_t columns = static_cast<int64_t>(n) + 2;
     const int64_t entry = sizeof(matchNode);
-    const int64_t treeNode = sizeof(nodeType);
 
     int64_t allEntries = 0;
     int64_t largestSlot = 0;
@@ -30,9 +29,9 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     // A tree sweep holds one node per entry of its list; a trie sweep m + 2 values and 8 (m + 2)
     // bytes of trie at most.
     const int64_t trieSweep = rows * 4 + rows * 8;
-    const int64_t singleBlock = std::max(listM / entry * treeNode, table);
+    const int64_t singleBlock = std::max(treePoolBytes(listM / entry), table);
     const int64_t allBlock = allEntries * entry + table + 2 * (columns - 1) * 4 +
-                             (columns - 1) * 16 + std::max(largestSlot * treeNode, trieSweep);
+                             (columns - 1) * 16 + std::max(treePoolBytes(largestSlot), trieSweep);
     return listM + index + std::max(singleBlock, allBlock);
 }
 
