@@ -10,14 +10,15 @@
 
 namespace {
 
-// The pool starts at one page and doubles up to one huge page, then grows a huge page at a time.
+// The pool starts at one page and doubles up to heapPoolBytes, then grows a huge page at a time.
 const size_t firstPoolBytes = 4096;
+const size_t heapPoolBytes = size_t{16} << 20;
 const size_t hugePageBytes = size_t{2} << 20;
 
 // Bytes of the pool after the step that follows a pool of `bytes`.
 size_t nextPoolBytes(size_t bytes) {
     if (bytes == 0) return firstPoolBytes;
-    return bytes < hugePageBytes ? 2 * bytes : bytes + hugePageBytes;
+    return bytes < heapPoolBytes ? 2 * bytes : bytes + hugePageBytes;
 }
 
 inline int min3(int a, int b, int c) {
@@ -39,13 +40,13 @@ int64_t treePoolBytes(int64_t nodes) {
 
 namespace {
 
-// Pools below a huge page come from the heap, which hands the memory of one sweep's tree to the
-// next without new page faults; a step copies the nodes, at most the size of the pool so far.
-// From a huge page on the pool is a mapping of its own, which mremap enlarges without copying
-// (a copy would double the memory of the largest trees for a moment) and which is backed by huge
-// pages: a descent touches one node per level anywhere in the pool, and with small pages most
-// of those levels would miss in the address translation as well.
-bool mapped(size_t bytes) { return bytes >= hugePageBytes; }
+// Pools up to heapPoolBytes come from the heap, which hands the memory of one sweep's tree to the
+// next without new page faults (fresh pages cost the kernel a clearing each); a step copies the
+// nodes, at most the size of the pool so far. A larger pool is a mapping of its own, which mremap
+// enlarges without copying (a copy would double the memory of the largest trees for a moment)
+// and which is backed by huge pages: a descent touches one node per level anywhere in the pool,
+// and with small pages most of those levels would miss in the address translation as well.
+bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
 
 const std::align_val_t lineAlignment{64};  // a node never straddles two cache lines
 

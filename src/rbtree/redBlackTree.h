@@ -131,7 +131,7 @@ public:
 
 private:
     // A sweep inserts one node per match into each of up to 511 trees, so nodes come from a
-    // pool owned by the tree: one block that doubles from one page to 2 MiB (so that the many
+    // pool owned by the tree: one block that doubles from one page to 16 MiB (so that the many
     // small trees stay cheap) and then grows by 2 MiB at a time, plus a free list of released
     // nodes. Neighbouring insertions get neighbouring memory. Returns the link of a node with
     // unset fields, or noNode when the pool cannot grow.

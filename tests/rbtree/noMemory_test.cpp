@@ -61,17 +61,17 @@ int insertKey(redBlackTree& tree, keyType key, int value) {
 }
 
 // Nodes a pool holds after `steps` growth steps, the sentinel included: one page, doubling to
-// 2 MiB, then 2 MiB more per step.
+// 16 MiB, then 2 MiB more per step.
 int64_t nodesAfterSteps(int steps) {
     int64_t bytes = 0;
-    for (int s = 0; s < steps; ++s) bytes = bytes == 0 ? 4096 : bytes < (2 << 20) ? 2 * bytes : bytes + (2 << 20);
+    for (int s = 0; s < steps; ++s) bytes = bytes == 0 ? 4096 : bytes < (16 << 20) ? 2 * bytes : bytes + (2 << 20);
     return bytes / static_cast<int64_t>(sizeof(nodeType));
 }
 
 TEST(RedBlackTreeMemory, AFailedPoolStepLeavesTheTreeUnchanged) {
     // The first step, a later heap step, the step from the heap into a mapping, and a step that
     // enlarges the mapping.
-    for (const int failingStep : {1, 2, 10, 11}) {
+    for (const int failingStep : {1, 2, 14, 15}) {
         SCOPED_TRACE("pool step " + std::to_string(failingStep));
         redBlackTree tree;
         const int64_t fitting = failingStep == 1 ? 0 : nodesAfterSteps(failingStep - 1) - 1;
