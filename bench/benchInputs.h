@@ -9,7 +9,9 @@
 #include <random>
 #include <vector>
 
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
+#include "structures/distanceTable.h"
+#include "transpositions/slots.h"
 
 // Sequence buffers A and B of `length` symbols each from 0..alphabet-1 (0 on both sides).
 struct Sequences {
@@ -24,27 +26,18 @@ struct Sequences {
     }
 };
 
-// A distance table of rows x columns ints in one block, reached through row pointers.
-struct Table {
-    std::vector<int> cells;
-    std::vector<int*> rows;
-    Table(int rowCount, int columns)
-        : cells(static_cast<size_t>(rowCount) * columns), rows(rowCount) {
-        for (int r = 0; r < rowCount; ++r)
-            rows[r] = cells.data() + static_cast<size_t>(r) * columns;
-    }
-};
-
 // The sequences with their 513 match lists and a distance table of m + 2 rows of n + 2 ints.
 struct AllTranspositions : Sequences {
     std::vector<matchList> Mt;
+    matchingTranspositions matching;
     int computed = 0;  // slots that hold a match
-    Table table;
+    distanceTable table;
 
     AllTranspositions(int length, int alphabet)
         : Sequences(length, alphabet), Mt(transpositionSlots), table(length + 2, length + 2) {
         preProcessAllTranspositions(A.data(), B.data(), m, n, Mt.data());
-        for (const matchList& list : Mt) computed += holdsMatch(&list);
+        matching = matchingOf(Mt.data());
+        for (bool holds : matching) computed += holds;
     }
     ~AllTranspositions() {
         for (matchList& list : Mt) releaseMatchList(&list);

@@ -23,7 +23,7 @@ struct Inputs : Sequences {
     matchList list;
     integerList Sigma[256];
     int64_t entries;  // match entries of the list after the origin, the terminal included
-    Table table;
+    distanceTable table;
 
     Inputs(int length, int alphabet)
         : Sequences(length, alphabet), table(length + 2, length + 2) {
@@ -48,7 +48,7 @@ void BM_processDP(benchmark::State& state) {
     Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            processDP(in.A.data(), in.B.data(), in.m, in.n, in.table.rows.data(), 0));
+            processDP(in.A.data(), in.B.data(), in.m, in.n, in.table.rows(), 0));
     perCell(state, in);
 }
 
@@ -69,7 +69,7 @@ void BM_processDPAlpha(benchmark::State& state) {
     const int alpha = static_cast<int>(state.range(2));
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            processDPAlpha(in.m, in.n, &in.list, in.table.rows.data(), alpha));
+            processDPAlpha(in.m, in.n, &in.list, in.table.rows(), alpha));
     perCell(state, in);
     perEntry(state, in);
 }

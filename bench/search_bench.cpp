@@ -1,4 +1,4 @@
-// The two approximate searches over all transpositions, as the driver runs them, on random byte
+// The two approximate searches over all transpositions, as the program runs them, on random byte
 // sequences of equal length over 4, 16, 64 and 256 symbols. k = |A| - 1, the largest k at which
 // the two searches agree; with it every matched pair marks an interval, the most marking work.
 // The sparse search reports ns per match entry (all m * n pairs), the dense one ns per table
@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "benchInputs.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
-#include "search/sparseSearch.h"
+#include "transpositions/searchOverTranspositions.h"
 
 namespace {
 
@@ -25,24 +25,18 @@ struct Inputs : AllTranspositions {
     Inputs(int length, int alphabet)
         : AllTranspositions(length, alphabet), k(length - 1), openMarks(length + 1),
           closeMarks(length + 1) {}
-    void clearMarks() {
-        for (int j = 1; j <= n; ++j) openMarks[j] = closeMarks[j] = 0;
-    }
 };
 
-// One search over all transpositions as the driver runs it: a fresh occurrence list, cleared
-// marks, searchOne(i) for every slot i with a match, and the sweep; the list is released outside
-// the timing. Reports the time per item and the occurrences found.
-template <typename SearchOne>
-void searchAllTranspositions(benchmark::State& state, Inputs& in, const char* itemName,
-                             double items, SearchOne searchOne) {
+// One search line of the report as the program runs it: a fresh occurrence list and search(list)
+// (clearing the marks, every transposition with a match, the sweep); the list is released
+// outside the timing. Reports the time per item and the occurrences found.
+template <typename Search>
+void searchLine(benchmark::State& state, const Inputs& in, const char* itemName, double items,
+                Search search) {
     int found = 0;
     for (auto _ : state) {
         occList* list = createOcclist();
-        in.clearMarks();
-        for (int i = 0; i < transpositionSlots; ++i)
-            if (holdsMatch(&in.Mt[i])) searchOne(i);
-        found = reportOccurrences(in.n, in.openMarks.data(), in.closeMarks.data(), list);
+        found = search(list);
         state.PauseTiming();
         emptyOcclist(list);
         state.ResumeTiming();
@@ -52,20 +46,21 @@ void searchAllTranspositions(benchmark::State& state, Inputs& in, const char* it
     state.counters["transpositions"] = in.computed;
 }
 
-void BM_searchOccurrencesAllTranspositions(benchmark::State& state) {
+void BM_sparseSearchOverTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
-    searchAllTranspositions(state, in, "per_entry", static_cast<double>(in.m) * in.n, [&](int i) {
-        searchOccurrences(in.m, in.n, in.k, i - 256, &in.Mt[i], in.openMarks.data(),
-                          in.closeMarks.data());
+    searchLine(state, in, "per_entry", static_cast<double>(in.m) * in.n, [&](occList* list) {
+        return sparseSearchOverTranspositions(in.m, in.n, in.k, in.Mt.data(), in.openMarks.data(),
+                                              in.closeMarks.data(), list);
     });
 }
 
-void BM_searchDPAllTranspositions(benchmark::State& state) {
+void BM_denseSearchOverTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
     const double cells = static_cast<double>(in.m) * in.n * in.computed;
-    searchAllTranspositions(state, in, "per_cell", cells, [&](int i) {
-        searchDP(in.A.data(), in.B.data(), in.m, in.n, in.k, in.table.rows.data(), i - 256,
-                 in.openMarks.data(), in.closeMarks.data());
+    searchLine(state, in, "per_cell", cells, [&](occList* list) {
+        return denseSearchOverTranspositions(in.A.data(), in.B.data(), in.m, in.n, in.k,
+                                             in.table.rows(), matchingOf(in.Mt.data()),
+                                             in.openMarks.data(), in.closeMarks.data(), list);
     });
 }
 
@@ -73,7 +68,7 @@ void BM_searchDPAllTranspositions(benchmark::State& state) {
 void BM_searchDP(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state) {
-        searchDP(in.A.data(), in.B.data(), in.m, in.n, in.k, in.table.rows.data(), 0,
+        searchDP(in.A.data(), in.B.data(), in.m, in.n, in.k, in.table.rows(), 0,
                  in.openMarks.data(), in.closeMarks.data());
         benchmark::ClobberMemory();
     }
@@ -87,12 +82,12 @@ void sizesAndAlphabets(benchmark::internal::Benchmark* b, std::vector<int64_t> l
     b->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_searchOccurrencesAllTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
+BENCHMARK(BM_sparseSearchOverTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
     sizesAndAlphabets(b, {1000, 2000, 4000, 8000});
 });
 // The dense loop costs up to 511 tables per run, so it is timed on the two smaller sizes; the
 // single table covers the larger ones.
-BENCHMARK(BM_searchDPAllTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
+BENCHMARK(BM_denseSearchOverTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
     sizesAndAlphabets(b, {1000, 2000});
 });
 BENCHMARK(BM_searchDP)->Apply([](benchmark::internal::Benchmark* b) {

@@ -1,22 +1,18 @@
-// The match lists of all transpositions and the distance loops over them, as the driver runs
+// The match lists of all transpositions and the distance loops over them, as the program runs
 // them, on random byte sequences of equal length over 4, 16, 64 and 256 symbols. The build and
 // the sparse sweeps report ns per match entry (all m * n pairs), the dense loop ns per table cell
 // (m * n per computed transposition). Beside the build, a plain sequential write of m * n
 // 16-byte records gives the yardstick it is measured against.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "distance/denseIndel.h"
-#include "distance/sparseDistance.h"
-#include "distance/sparseFast.h"
 #include "benchInputs.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
+#include "transpositions/leastOverTranspositions.h"
 
 namespace {
 
@@ -84,37 +80,26 @@ void BM_sequentialWriteReused(benchmark::State& state) {
     perItemCounter(state, "per_entry", static_cast<double>(count));
 }
 
-// Least distance over the slots with a match, as the driver forms each d_ID^t line.
-template <typename Sweep>
-int leastOverSlots(const Inputs& in, Sweep sweep) {
-    int least = INT_MAX;
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&in.Mt[i])) least = std::min(least, sweep(i));
-    return least;
-}
-
-void BM_processSparseFastAllTranspositions(benchmark::State& state) {
+// Each d_ID^t line of the report, as the program computes it.
+void BM_sparseFastOverTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            leastOverSlots(in, [&](int i) { return processSparseFast(in.m, in.n, &in.Mt[i]); }));
+        benchmark::DoNotOptimize(sparseFastOverTranspositions(in.m, in.n, in.Mt.data()));
     perItemCounter(state, "per_entry", in.entries());
 }
 
-void BM_processSparseAllTranspositions(benchmark::State& state) {
+void BM_sparseOverTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            leastOverSlots(in, [&](int i) { return processSparse(in.m, in.n, &in.Mt[i]); }));
+        benchmark::DoNotOptimize(sparseOverTranspositions(in.m, in.n, in.Mt.data()));
     perItemCounter(state, "per_entry", in.entries());
 }
 
-void BM_processDPAllTranspositions(benchmark::State& state) {
+void BM_denseOverTranspositions(benchmark::State& state) {
     Inputs& in = keptInputs<Inputs>(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(leastOverSlots(in, [&](int i) {
-            return processDP(in.A.data(), in.B.data(), in.m, in.n, in.table.rows.data(), i - 256);
-        }));
+        benchmark::DoNotOptimize(denseOverTranspositions(in.A.data(), in.B.data(), in.m, in.n,
+                                                         in.table.rows(), matchingOf(in.Mt.data())));
     perItemCounter(state, "per_cell", static_cast<double>(in.m) * in.n * in.computed);
 }
 
@@ -136,10 +121,10 @@ BENCHMARK(BM_sequentialWriteReused)
     ->ArgName("length")
     ->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_processSparseFastAllTranspositions)->Apply(allSizes);
-BENCHMARK(BM_processSparseAllTranspositions)->Apply(allSizes);
+BENCHMARK(BM_sparseFastOverTranspositions)->Apply(allSizes);
+BENCHMARK(BM_sparseOverTranspositions)->Apply(allSizes);
 // Up to 511 tables per loop: timed on the two smaller sizes only.
-BENCHMARK(BM_processDPAllTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
+BENCHMARK(BM_denseOverTranspositions)->Apply([](benchmark::internal::Benchmark* b) {
     sizesAndAlphabets(b, {1000, 2000});
 });
 

@@ -1,25 +1,21 @@
-# Installs the program, its manual page, and the algorithm libraries with their headers and a
-# CMake package, so that another project can find_package(tindel) and call them.
+# Installs the library with its public header, a CMake package (find_package(tindel), target
+# tindel::tindel) and a pkg-config file (tindel.pc), and the program with its manual page. The
+# internal headers under src/ are not installed: the library holds the internal floors.
 include(CMakePackageConfigHelpers)
 
-set(TINDEL_LIBRARIES matches rbtree distance search)
-foreach(library ${TINDEL_LIBRARIES})
-  set_target_properties(${library} PROPERTIES EXPORT_NAME ${library} OUTPUT_NAME tindel_${library})
-  install(DIRECTORY ${PROJECT_SOURCE_DIR}/src/${library}
-          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tindel
-          FILES_MATCHING PATTERN "*.h")
-endforeach()
-
-# tindel::tindel brings every algorithm library.
-add_library(algorithms INTERFACE)
-target_link_libraries(algorithms INTERFACE ${TINDEL_LIBRARIES})
-set_target_properties(algorithms PROPERTIES EXPORT_NAME tindel)
-
-install(TARGETS ${TINDEL_LIBRARIES} algorithms EXPORT tindelTargets
+install(TARGETS tindel EXPORT tindelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tindel)
-install(TARGETS tindel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/tindel/tindel.h
+              ${PROJECT_BINARY_DIR}/include/tindel/export.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tindel)
+install(TARGETS tindelProgram RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/tindel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS midi2pitch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/midi2pitch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS tindel-rank RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tindel-rank.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(TINDEL_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/tindel)
 install(EXPORT tindelTargets NAMESPACE tindel:: DESTINATION ${TINDEL_PACKAGE_DIR})
@@ -31,3 +27,18 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/tindelConfigVersion.cmake
 install(FILES ${PROJECT_BINARY_DIR}/tindelConfig.cmake
               ${PROJECT_BINARY_DIR}/tindelConfigVersion.cmake
         DESTINATION ${TINDEL_PACKAGE_DIR})
+
+# The .pc file finds its prefix from where it lies, so that an install under any --prefix works.
+set(TINDEL_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(TINDEL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(TINDEL_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(TINDEL_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
+else()
+  file(RELATIVE_PATH toPrefix "/prefix/${TINDEL_PKGCONFIG_DIR}" "/prefix")
+  set(TINDEL_PC_PREFIX "\${pcfiledir}/${toPrefix}")
+  set(TINDEL_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+  set(TINDEL_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/tindel.pc.in ${PROJECT_BINARY_DIR}/tindel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tindel.pc DESTINATION ${TINDEL_PKGCONFIG_DIR})

@@ -1,18 +1,24 @@
-// midi2pitch: writes the melody of a Standard MIDI File as pitch bytes, one byte per note.
+// midi2pitch: writes the melody of a Standard MIDI File as pitch bytes, one byte per note, or
+// lists the file's tracks and channels.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "midiFile.h"
-#include "pitches.h"
+#include "midi/midiMelody.h"
+#include "text/printablePath.h"
+#include "readMidiFile.h"
 
 namespace {
 
 const char* const usage =
-    "usage: midi2pitch [--track N] [--channel N] [--highest] input.mid [output]\n";
+    "usage: midi2pitch [--track N] [--channel N] [--highest] input.mid [output]"
+    " | midi2pitch --list input.mid\n";
 
 int usageError() {
     std::fputs(usage, stderr);
@@ -23,6 +29,9 @@ int fail(const std::string& why) {
     std::fprintf(stderr, "midi2pitch: %s\n", why.c_str());
     return 2;
 }
+
+// A path in single quotes, escaped so that a message naming it stays on one line.
+std::string quoted(const std::string& path) { return "'" + printablePath(path.c_str()) + "'"; }
 
 // A whole decimal number from low to high, or 0 when text is anything else.
 int numberIn(const char* text, int low, int high) {
@@ -36,27 +45,69 @@ int numberIn(const char* text, int low, int high) {
     return value < low ? 0 : static_cast<int>(value);
 }
 
-bool writeAll(std::FILE* file, const std::vector<unsigned char>& bytes) {
-    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+// The table --list prints: a header line, then one tab-separated line per track and channel.
+std::string channelTable(const std::vector<tindel::MidiChannelSummary>& channels) {
+    std::string text = "track\tchannel\tnotes\tlowest\thighest\n";
+    for (const tindel::MidiChannelSummary& c : channels)
+        text += std::to_string(c.track) + '\t' + std::to_string(c.channel) + '\t' +
+                std::to_string(c.notes) + '\t' + std::to_string(c.lowest) + '\t' +
+                std::to_string(c.highest) + '\n';
+    return text;
+}
+
+// True when output names the file input (so writing it would destroy the input).
+bool sameFile(const std::string& input, const std::string& output) {
+    struct stat in, out;
+    return stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+}
+
+bool writeAll(std::FILE* file, const void* data, std::size_t size) {
+    return size == 0 || std::fwrite(data, 1, size, file) == size;
+}
+
+// Writes data to output ("-" for standard output); returns 0, or 2 after the error line.
+int writeOutput(const std::string& output, const void* data, std::size_t size) {
+    if (output == "-") {
+        if (!writeAll(stdout, data, size) || std::fflush(stdout) != 0)
+            return fail(std::string("cannot write standard output: ") + std::strerror(errno));
+        return 0;
+    }
+    std::FILE* file = std::fopen(output.c_str(), "wb");
+    if (file == nullptr)
+        return fail("cannot write " + quoted(output) + ": " + std::strerror(errno));
+    bool written = writeAll(file, data, size);
+    int reason = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (!written) return fail("cannot write " + quoted(output) + ": " + std::strerror(reason));
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    noteChoice choice;
+    tindel::MidiChoice choice;
+    bool list = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--highest") {
             choice.highest = true;
+        } else if (arg == "--list") {
+            list = true;
         } else if (arg == "--track") {
             if (i + 1 >= argc) return usageError();
-            choice.track = numberIn(argv[++i], 1, 65535);  // the header counts tracks in 16 bits
-            if (choice.track == 0) return usageError();
+            int track = numberIn(argv[++i], 1, 65535);  // the header counts tracks in 16 bits
+            if (track == 0) return usageError();
+            choice.track = track;
         } else if (arg == "--channel") {
             if (i + 1 >= argc) return usageError();
-            choice.channel = numberIn(argv[++i], 1, 16);
-            if (choice.channel == 0) return usageError();
+            int channel = numberIn(argv[++i], 1, 16);
+            if (channel == 0) return usageError();
+            choice.channel = channel;
         } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
             return usageError();
         } else {
@@ -64,35 +115,29 @@ int main(int argc, char** argv) {
         }
     }
     if (operands.empty() || operands.size() > 2) return usageError();
+    if (list && (operands.size() > 1 || choice.track || choice.channel || choice.highest))
+        return usageError();
     const std::string& input = operands[0];
-    std::string output = operands.size() == 2 ? operands[1] : "-";
+    const std::string output = operands.size() == 2 ? operands[1] : "-";
+    if (output != "-" && sameFile(input, output))
+        return fail("will not write the melody over its input " + quoted(input));
 
-    midiNotes notes;
     try {
-        notes = readMidiNotes(input);
-    } catch (const std::runtime_error& error) {
-        return fail(error.what());
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = readMidiFile(input);
+        } catch (const std::runtime_error& error) {
+            return fail("cannot read " + quoted(input) + ": " + error.what());
+        }
+        if (list) {
+            const std::string table = channelTable(tindel::listMidiChannels(bytes));
+            return writeOutput(output, table.data(), table.size());
+        }
+        const std::vector<std::uint8_t> pitches = tindel::readMidiMelody(bytes, choice);
+        return writeOutput(output, pitches.data(), pitches.size());
+    } catch (const tindel::MidiError& error) {
+        return fail(quoted(input) + ": " + error.what());
+    } catch (const std::bad_alloc&) {
+        return fail(quoted(input) + ": out of memory");
     }
-    if (choice.track > notes.trackCount)
-        return fail("'" + input + "' has " + std::to_string(notes.trackCount) +
-                    " track(s), no track " + std::to_string(choice.track));
-    std::vector<unsigned char> pitches = selectPitches(notes.events, choice);
-    if (pitches.empty()) return fail(describeNoNotes(choice) + " in '" + input + "'");
-
-    if (output == "-") {
-        if (!writeAll(stdout, pitches) || std::fflush(stdout) != 0)
-            return fail(std::string("cannot write standard output: ") + std::strerror(errno));
-        return 0;
-    }
-    std::FILE* file = std::fopen(output.c_str(), "wb");
-    if (file == nullptr)
-        return fail("cannot write '" + output + "': " + std::strerror(errno));
-    bool written = writeAll(file, pitches);
-    int reason = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
-    }
-    if (!written) return fail("cannot write '" + output + "': " + std::strerror(reason));
-    return 0;
 }

@@ -1,6 +1,6 @@
 #include "distance/denseIndel.h"
 
-#include "distance/indelTable.h"
+#include "structures/indelTable.h"
 
 int processDP(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "distance/liveRows.h"
-#include "distance/predecessorTree.h"
+#include "structures/liveRows.h"
+#include "structures/predecessorTree.h"
 
 int processSparseFast(int m, int n, const matchList* list) {
     // rowValue[p]: the best chain value found so far ending in row p; row 0 is the origin.

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -12,7 +13,7 @@ namespace {
 
 // The pool starts at one page and doubles up to heapPoolBytes, then grows a huge page at a time.
 const size_t firstPoolBytes = 4096;
-const size_t heapPoolBytes = size_t{16} << 20;
+const size_t heapPoolBytes = size_t{4} << 20;
 const size_t hugePageBytes = size_t{2} << 20;
 
 // Bytes of the pool after the step that follows a pool of `bytes`.
@@ -20,6 +21,9 @@ size_t nextPoolBytes(size_t bytes) {
     if (bytes == 0) return firstPoolBytes;
     return bytes < heapPoolBytes ? 2 * bytes : bytes + hugePageBytes;
 }
+
+// Pools up to heapPoolBytes come from the heap, larger ones are mappings of their own.
+bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
 
 inline int min3(int a, int b, int c) {
     int m = a < b ? a : b;
@@ -31,11 +35,19 @@ inline int subtreeMin(const nodeType& n) { return min3(n.rec.value, n.rec.minLef
 
 }  // namespace
 
-int64_t treePoolBytes(int64_t nodes) {
-    size_t bytes = 0;
-    do bytes = nextPoolBytes(bytes);
-    while (static_cast<int64_t>(bytes / sizeof(nodeType)) < nodes + 1);
-    return static_cast<int64_t>(bytes);
+int64_t treePeakBytes(int64_t nodes) {
+    const int64_t used = (nodes + 1) * static_cast<int64_t>(sizeof(nodeType));
+    size_t pool = 0;
+    do pool = nextPoolBytes(pool);
+    while (static_cast<int64_t>(pool) < used);
+    // A heap pool leaves the blocks it outgrew behind as free heap, about its own size in all,
+    // which the next tree takes up again, and the gaps between them can cost as much again; a
+    // mapped pool is touched as far as used, in huge pages, and leaves the heap blocks of its
+    // first steps behind.
+    const int64_t heapSteps = 3 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
+    if (!mapped(pool)) return heapSteps;
+    const int64_t huge = static_cast<int64_t>(hugePageBytes);
+    return (used + huge - 1) / huge * huge + heapSteps;
 }
 
 namespace {
@@ -46,7 +58,6 @@ namespace {
 // enlarges without copying (a copy would double the memory of the largest trees for a moment)
 // and which is backed by huge pages: a descent touches one node per level anywhere in the pool,
 // and with small pages most of those levels would miss in the address translation as well.
-bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
 
 const std::align_val_t lineAlignment{64};  // a node never straddles two cache lines
 

@@ -131,7 +131,7 @@ public:
 
 private:
     // A sweep inserts one node per match into each of up to 511 trees, so nodes come from a
-    // pool owned by the tree: one block that doubles from one page to 16 MiB (so that the many
+    // pool owned by the tree: one block that doubles from one page to 4 MiB (so that the many
     // small trees stay cheap) and then grows by 2 MiB at a time, plus a free list of released
     // nodes. Neighbouring insertions get neighbouring memory. Returns the link of a node with
     // unset fields, or noNode when the pool cannot grow.
@@ -155,5 +155,7 @@ private:
     uint32_t freeNodes = noNode;  // released nodes, linked through their left link
 };
 
-// Bytes of the pool of a tree that has held `nodes` nodes at once (the sentinel not counted).
-int64_t treePoolBytes(int64_t nodes);
+// The most memory that a tree holding up to `nodes` nodes (the sentinel not counted) keeps
+// touched at one moment: its pool as far as it is used and the heap blocks that the pool grew out
+// of (the next tree of a sweep takes those up again).
+int64_t treePeakBytes(int64_t nodes);

@@ -1,14 +1,18 @@
 #include "search/denseSearch.h"
 
-#include "distance/indelTable.h"
+#include "structures/indelTable.h"
 
-void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,
-              int* openMarks, int* closeMarks) {
+void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;
     // Row 0 is all zero: an occurrence may begin at any position of B at no cost.
     int* first = D[0];
     for (int j = 0; j <= n; ++j) first[j] = 0;
     fillIndelTable(A, B, m, n, D, t);
+}
+
+void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,
+              int* openMarks, int* closeMarks) {
+    fillSearchTable(A, B, m, n, D, t);
 
     // A single position j is the interval [j, j]; adding the comparison keeps this loop free of
     // branches as well.

@@ -9,3 +9,9 @@
 // closeMarks[min(e, n)]. Entry 0 of the arrays is never touched. t is not used.
 void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* openMarks,
                        int* closeMarks);
+
+// The same sweep, giving for every end position j in 1..n the least indel distance between A + t
+// and a substring of B ending at j over the alignments that hold at least one matched pair of
+// `list` (only read), into distance[j]; 2147483647 where there is none. Entry 0 is not touched.
+// searchOccurrences marks j exactly when distance[j] <= k.
+void sparseEndDistances(int m, int n, const matchList* list, int* distance);

@@ -1,24 +1,34 @@
-// Computes d_ID^t of two short melodies through the installed libraries and prints it.
-#include <climits>
-#include <cstdio>
+// Compares melodies through the installed tindel library, as the README's example does.
+#include <tindel/tindel.h>
 
-#include "distance/sparseFast.h"
-#include "matches/allTranspositions.h"
+#include <cstdint>
+#include <cstdio>
+#include <vector>
 
 int main() {
-    // Buffers hold the symbols at positions 1..length, with 0 on both sides.
-    unsigned char A[] = {0, 60, 62, 64, 65, 67, 0};
-    unsigned char B[] = {0, 67, 69, 71, 74, 72, 74, 0};
-    const int m = 5, n = 6;
-    matchList Mt[transpositionSlots];
-    preProcessAllTranspositions(A, B, m, n, Mt);
-    int least = INT_MAX;
-    for (int i = 0; i < transpositionSlots; ++i) {
-        if (!holdsMatch(&Mt[i])) continue;
-        const int d = processSparseFast(m, n, &Mt[i]);
-        if (d < least) least = d;
-    }
-    for (matchList& list : Mt) releaseMatchList(&list);
-    std::printf("d_ID^t=%d\n", least);
+    // Melodies as MIDI note numbers: a phrase, and an answer a fifth higher with one note
+    // added and two swapped.
+    const std::vector<std::uint8_t> theme = {60, 62, 64, 65, 67};
+    const std::vector<std::uint8_t> answer = {67, 69, 71, 74, 72, 74};
+
+    std::printf("d_ID = %d\n", tindel::indelDistance(theme, answer));
+
+    const tindel::TranspositionResult best = tindel::transpositionInvariantDistance(theme, answer);
+    std::printf("d_ID^t = %d at t = %d\n", best.distance, best.transposition);
+
+    // Where the theme ends in a tune, in any key, within one insertion or deletion.
+    const std::vector<std::uint8_t> tune = {55, 57, 59, 60, 62, 72, 74, 76, 77, 79, 62, 60};
+    for (const tindel::Occurrence& found : tindel::searchOccurrences(theme, tune, 1))
+        std::printf("ends at %zu, t = %d, distance %d\n", found.end, found.transposition,
+                    found.distance);
+
+    // The two of three melodies closest to the theme in any key, best first.
+    const std::vector<std::uint8_t> low = {48, 50, 52, 53, 55};
+    const std::vector<tindel::Sequence> melodies = {tune, answer, low};
+    tindel::RankOptions options;
+    options.limit = 2;
+    for (const tindel::Ranked& ranked : tindel::extract(theme, melodies, options))
+        std::printf("melody %zu: d_ID^t = %d at t = %d\n", ranked.index, ranked.score.distance,
+                    ranked.score.transposition);
     return 0;
 }

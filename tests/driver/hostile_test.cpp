@@ -2,16 +2,18 @@
 // unreadable and special files, and byte-extreme contents. Every run must end with the whole
 // expected output: either a complete report (status 1, nothing on standard error), whose figures
 // come from the plain references, or one error line (status 2, nothing on standard output).
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,8 +25,9 @@
 namespace {
 
 // The report that a complete run prints, with every time masked as "#", from the references:
-// |M|, d_ID, d_ID^alpha, d_ID^t over the transpositions with a match, and the positions covered
-// by the sparse search (alignments with a matched pair) and by the dense one.
+// |M|, d_ID, d_ID^alpha, d_ID^t as the least over all transpositions, and the positions covered
+// by the sparse search (alignments with a matched pair) and by the dense one, under any
+// transposition.
 std::string referenceReport(const std::string& fileA, const std::string& fileB, int k, int alpha) {
     const int m = static_cast<int>(fileA.size()), n = static_cast<int>(fileB.size());
     std::vector<unsigned char> A(m + 2, 0), B(n + 2, 0);
@@ -37,7 +40,11 @@ std::string referenceReport(const std::string& fileA, const std::string& fileB, 
         for (int j = 1; j <= n; ++j) equalPairs += A[p] == B[j];
     int invariant = INT_MAX;
     std::vector<char> sparseHit(n + 1, 0), denseHit(n + 1, 0);
-    for (int t : referenceMatchingTranspositions(A, B, m, n)) {
+    // Transposition 256 matches no pair of bytes; it stands for every transposition without a
+    // match, all of which give the same tables.
+    std::vector<int> transpositions = referenceMatchingTranspositions(A, B, m, n);
+    transpositions.push_back(256);
+    for (int t : transpositions) {
         invariant = std::min(invariant, referenceIndel(a, b, t));
         const std::vector<int> matched = referenceMatchedFreeStartDistances(A, B, m, n, t);
         const std::vector<int> any = referenceFreeStartDistances(A, B, m, n, t);
@@ -92,6 +99,15 @@ std::string freshPath(const std::string& name) {
     const std::string path = writeFixture(name, "");
     unlink(path.c_str());
     return path;
+}
+
+// Points standard output at a pipe whose reading end is already closed.
+void stdoutToPipeWithoutReader() {
+    int ends[2];
+    if (pipe(ends) != 0) _exit(126);
+    close(ends[0]);
+    dup2(ends[1], 1);
+    close(ends[1]);
 }
 
 // A run that hangs fails the test instead of the whole suite waiting for ever.
@@ -178,6 +194,8 @@ TEST_F(Hostile, SpecialAndExtremeFilesGiveCompleteReports) {
         {"one byte against every byte value", std::string(1, '\0'), bytes, "0", 0},
         {"one byte each, 255 and 0", std::string(1, '\xff'), std::string(1, '\0'), "0", 0},
         {"identical files", melody, melody, "0", 0},
+        {"k of |A| or more: the sparse search counts as many as the dense one", melody,
+         "zz<\x01>@", "7", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,6 +239,132 @@ TEST_F(Hostile, FifoIsReadToItsEnd) {
     int status = 0;
     waitpid(writer, &status, 0);
     expectReport(outcome, referenceReport(fed, b, 2, 1));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Hostile, FailedWritesOfTheReportOrUsageEndWithStatusTwo) {
+    const std::string a = writeFixture("a", "abcab"), b = writeFixture("b", "zabcaxbcabq");
+    const std::vector<std::string> reportRun{"tindel", "4", "2", a, b}, usageRun{"tindel"};
+    const struct {
+        const char* name;
+        std::function<void()> setUp;  // run in the child, standard output already on a file
+        std::string reason;
+    } cases[] = {
+        {"standard output on /dev/full",
+         [] { dup2(open("/dev/full", O_WRONLY), 1); }, "No space left on device"},
+        {"standard output closed", [] { close(1); }, "Bad file descriptor"},
+        {"pipe without reader, SIGPIPE ignored",
+         [] {
+             stdoutToPipeWithoutReader();
+             signal(SIGPIPE, SIG_IGN);
+         },
+         "Broken pipe"},
+        // Standard output starts at the size limit, so that its first byte is already too much,
+        // while standard error, from offset 0, can take the message.
+        {"file past the size limit, SIGXFSZ ignored",
+         [] {
+             const rlimit limit{4096, 4096};
+             setrlimit(RLIMIT_FSIZE, &limit);
+             lseek(1, 4096, SEEK_SET);
+             signal(SIGXFSZ, SIG_IGN);
+         },
+         "File too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::vector<std::string>& argv : {reportRun, usageRun}) {
+            SCOPED_TRACE(argv.size() == 1 ? "usage line" : "report");
+            const Outcome outcome = runArgv(TINDEL_BINARY, argv, std::nullopt, 0, c.setUp);
+            EXPECT_EQ(outcome.out, "");
+            EXPECT_EQ(outcome.err, "tindel: cannot write the report: " + c.reason + "\n");
+            EXPECT_EQ(outcome.status, 2);
+        }
+    }
+}
+
+TEST_F(Hostile, DefaultSigpipeStillEndsTheRun) {
+    const std::string a = writeFixture("a", "abcab");
+    const std::vector<std::string> reportRun{"tindel", "4", "2", a, a}, usageRun{"tindel"};
+    const auto setUp = [] {
+        stdoutToPipeWithoutReader();
+        signal(SIGPIPE, SIG_DFL);
+    };
+    for (const std::vector<std::string>& argv : {reportRun, usageRun}) {
+        SCOPED_TRACE(argv.size() == 1 ? "usage line" : "report");
+        const Outcome outcome = runArgv(TINDEL_BINARY, argv, std::nullopt, 0, setUp);
+        EXPECT_EQ(outcome.err, "");
+        EXPECT_EQ(outcome.signal, SIGPIPE);
+    }
+}
+
+TEST_F(Hostile, UnprintableBytesOfPathsAreEscapedInMessages) {
+    const std::string good = writeFixture("good", "abc");
+    const std::string directory = freshPath("dir");
+    const struct {
+        const char* name;
+        std::string path, shown;
+    } cases[] = {
+        {"line feed", "x\ny", "x\\ny"},
+        {"terminal escape sequence", "\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {"tab, carriage return and bell", "a\tb\rc\a", "a\\tb\\rc\\a"},
+        {"backslash", "back\\slash", "back\\\\slash"},
+        {"DEL", "del\x7f", "del\\x7f"},
+        {"UTF-8 letters stay", "m\xc3\xa9lodie \xe2\x99\xab", "m\xc3\xa9lodie \xe2\x99\xab"},
+        {"C1 control in UTF-8", "csi\xc2\x9b", "csi\\xc2\\x9b"},
+        {"byte outside UTF-8", "latin\xe9", "latin\\xe9"},
+        {"UTF-8 cut short", "cut\xe2\x99", "cut\\xe2\\x99"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string missing = directory + "/" + c.path;
+        expectReadError(runTindel({"1", "1", missing, good}), directory + "/" + c.shown,
+                        "No such file or directory");
+        expectReadError(runTindel({"1", "1", good, missing}), directory + "/" + c.shown,
+                        "No such file or directory");
+    }
+    const Outcome usage = runProgram(TINDEL_BINARY, {"1"}, "my\ntindel\x1b[2J");
+    EXPECT_EQ(usage.out, "Syntax: my\\ntindel\\x1b[2J k alpha fileA fileB\n");
+    EXPECT_EQ(usage.status, 1);
+}
+
+TEST_F(Hostile, RunsTooLargeForTheMachineAreRefusedBeforeTheInputsAreRead) {
+    // Under a small address space, reading one of these inputs whole would end in "out of
+    // memory"; the refusal must come first. AddressSanitizer needs more address space than that.
+#if defined(__SANITIZE_ADDRESS__)
+    const long long addressSpace = 0;
+#else
+    const long long addressSpace = 256LL * 1024 * 1024;
+#endif
+    // A sparse file of the greatest length takes no disk space.
+    const std::string longest = freshPath("sparse");
+    const int fd = open(longest.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 2147483647), 0);
+    close(fd);
+    const std::string five = writeFixture("five", "abcde");
+    const std::string megabyte = writeFixture("megabyte", std::string(1 << 20, 'a'));
+    const struct {
+        const char* name;
+        std::string a, b;
+    } cases[] = {
+        {"2147483647 bytes against 5 as fileA", longest, five},
+        {"2147483647 bytes against 5 as fileB", five, longest},
+        {"endless stream against 1 MiB as fileA", "/dev/zero", megabyte},
+        {"endless stream against 1 MiB as fileB", megabyte, "/dev/zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome outcome =
+            runArgv(TINDEL_BINARY, {"tindel", "1", "1", c.a, c.b}, std::nullopt, addressSpace);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("tindel: the run needs about ", 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(outcome.status, 2);
+    }
+    unlink(longest.c_str());
 }
 
 }  // namespace

@@ -67,9 +67,12 @@ TEST(Report, CompleteRunsPrintEveryFigure) {
     const std::string variation = fileBytes(TINDEL_SOURCE_DIR "/examples/variation.pitch");
     const RunCase cases[] = {
         {"single bytes a fifth apart", "<", "C", "0", "3", {1, 1, 1, 2, 3, 2, 0, 1, 1}},
-        {"two empty files", "", "", "1", "2", {0, 0, 1, 0, 2, 0, infinity, 0, 0}},
-        {"empty A", "", "xyz", "0", "1", {0, 3, 1, 3, 1, infinity, infinity, 0, 0}},
-        {"empty B", "xyz", "", "0", "1", {3, 0, 1, 3, 1, infinity, infinity, 0, 0}},
+        // An empty file: every transposition gives |A| + |B|, and the empty pattern occurs at
+        // every position of B for the dense search, with no matched pair for the sparse one.
+        {"two empty files", "", "", "1", "2", {0, 0, 1, 0, 2, 0, 0, 0, 0}},
+        {"empty A", "", "xyz", "0", "1", {0, 3, 1, 3, 1, infinity, 3, 0, 3}},
+        {"empty A, negative k", "", "xyz", "-1", "1", {0, 3, 1, 3, 1, infinity, 3, 0, 0}},
+        {"empty B", "xyz", "", "0", "1", {3, 0, 1, 3, 1, infinity, 3, 0, 0}},
         {"negative alpha admits no alignment", "ab", "ab", "0", "-1",
          {2, 2, 3, 0, -1, infinity, 0, 1, 1}},
         {"gap limit keeps one c", "bc", "xxccabc", "1", "3", {2, 7, 5, 5, 3, 7, 5, 7, 7}},

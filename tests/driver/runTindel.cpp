@@ -41,7 +41,8 @@ const std::string& temporaryDirectory() {
 }  // namespace
 
 Outcome runArgv(const std::string& program, const std::vector<std::string>& argv,
-                const std::optional<std::string>& stdinBytes, long long addressSpaceBytes) {
+                const std::optional<std::string>& stdinBytes, long long addressSpaceBytes,
+                const std::function<void()>& inChild) {
     const std::string outPath = writeFixture("stdout", "");
     const std::string errPath = writeFixture("stderr", "");
     std::vector<char*> pointers;
@@ -64,6 +65,7 @@ Outcome runArgv(const std::string& program, const std::vector<std::string>& argv
                                static_cast<rlim_t>(addressSpaceBytes)};
             setrlimit(RLIMIT_AS, &limit);
         }
+        if (inChild) inChild();
         execv(program.c_str(), pointers.data());
         _exit(127);
     }
@@ -80,8 +82,10 @@ Outcome runArgv(const std::string& program, const std::vector<std::string>& argv
         close(feed[1]);
     }
     int status = 0;
-    waitpid(child, &status, 0);
-    return Outcome{slurp(outPath), slurp(errPath), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return Outcome{slurp(outPath), slurp(errPath), WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                   WIFSIGNALED(status) ? WTERMSIG(status) : 0, usage.ru_maxrss};
 }
 
 Outcome runProgram(const std::string& program, const std::vector<std::string>& operands,

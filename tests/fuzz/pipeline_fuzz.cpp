@@ -1,5 +1,6 @@
-// Fuzzes the whole computation on short sequences: every distance and search function against
-// the others and against the plain table references, aborting on the first disagreement.
+// Fuzzes the whole computation on short sequences: every distance and search function, and
+// every line of the report over all transpositions, against the others and against the plain
+// table references, aborting on the first disagreement.
 //
 // Input layout: byte 0 picks k, byte 1 alpha, byte 2 the alphabets of A and B, byte 3 the length
 // of A; the remaining bytes are A's symbols and then B's (at most 48 each, so that one execution
@@ -9,20 +10,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
+#include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 #include "reference/indelReference.h"
 #include "reference/searchReference.h"
 #include "search/denseSearch.h"
 #include "search/occurrences.h"
 #include "search/sparseSearch.h"
+#include "structures/distanceTable.h"
+#include "transpositions/leastOverTranspositions.h"
+#include "transpositions/searchOverTranspositions.h"
 
 namespace {
 
@@ -87,6 +93,16 @@ std::vector<int> positions(const occList* list, int n) {
     return result;
 }
 
+// True when (distance, t) beats best as the reference orders answers: lower distance, then
+// lower |t|, then lower t; an infinite distance never wins.
+bool isBetter(int distance, int t, leastDistance best) {
+    if (distance == INT_MAX) return false;
+    if (distance != best.distance) return distance < best.distance;
+    const int size = std::abs(t), bestSize = std::abs(best.transposition);
+    if (size != bestSize) return size < bestSize;
+    return t < best.transposition;
+}
+
 // Fills every cell with a value that spoils any result read before it is written.
 void poison(int** D, int m, int n) {
     for (int r = 0; r < m + 2; ++r)
@@ -138,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(x == nullptr && y == nullptr, "slot 0 and M differ in length");
     }
 
-    int** D = new int*[m + 2];
-    for (int r = 0; r < m + 2; ++r) D[r] = new int[n + 2];
+    distanceTable table(m + 2, n + 2);
+    int** D = table.rows();
 
     // Transposition 0: the three indel distances and the two gap-limited ones.
     const int sparse0 = processSparse(m, n, &M);
@@ -159,84 +175,128 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (alpha < 0 || alpha >= std::max(m, n) || referenceCells <= 200000)
         require(denseAlpha == referenceGapLimited(a, b, alpha), "d_ID^alpha differs from the reference");
 
-    // All transpositions: per slot the three distances agree with the reference, so do the minima.
-    int leastFast = INT_MAX, leastSparse = INT_MAX, leastDense = INT_MAX, leastReference = INT_MAX;
-    for (int i = 0; i < transpositionSlots; ++i) {
-        if (!holdsMatch(&Mt[i])) continue;
-        const int t = i - 256;
-        const int fast = processSparseFast(m, n, &Mt[i]);
-        const int sparse = processSparse(m, n, &Mt[i]);
+    // All transpositions: the set computed is the reference's, read off the lists or the symbols.
+    const matchingTranspositions matching = matchingOf(Mt);
+    require(matching == matchingOf(A.data(), B.data(), m, n),
+            "the lists and the symbols give different transpositions with a match");
+    const std::vector<int> computed = referenceMatchingTranspositions(A, B, m, n);
+    for (int i = 0; i < transpositionSlots; ++i)
+        require(matching[i] == std::binary_search(computed.begin(), computed.end(), i - 256),
+                "a transposition with a match is skipped, or one without is computed");
+
+    // Each computed transposition: the four distances and both searches' distances at every end
+    // position equal the reference; the best of them over all is what the lines must give, and
+    // m + n at t = 0 when none has a match.
+    const unsigned char* a0 = A.data() + 1;
+    const unsigned char* b0 = B.data() + 1;
+    const bitMasks masks = makeBitMasks(a0, static_cast<size_t>(m));
+    leastDistance expected{m + n, 0};
+    std::vector<leastDistance> expectedSparse(n + 1, noTransposition);
+    std::vector<leastDistance> expectedDense(n + 1, noTransposition);
+    std::vector<int> ends(n + 1);
+    for (int t : computed) {
+        const int fast = processSparseFast(m, n, &Mt[t + 256]);
+        const int sparse = processSparse(m, n, &Mt[t + 256]);
         poison(D, m, n);
         const int dense = processDP(A.data(), B.data(), m, n, D, t);
+        const int bitParallel = m + n - 2 * static_cast<int>(bitParallelLcs(masks, b0, n, t));
         const int reference = referenceIndel(a, b, t);
-        require(fast == reference && sparse == reference && dense == reference,
+        require(fast == reference && sparse == reference && dense == reference &&
+                    bitParallel == reference,
                 "d_ID(A + t, B) differs between the methods or from the reference");
-        if (fast <= leastFast) leastFast = fast;
-        if (sparse <= leastSparse) leastSparse = sparse;
-        if (dense <= leastDense) leastDense = dense;
-        if (reference <= leastReference) leastReference = reference;
-    }
-    require(leastFast == leastSparse && leastSparse == leastDense && leastDense == leastReference,
-            "d_ID^t differs between the methods");
-    require((leastDense == INT_MAX) == (m == 0 || n == 0), "d_ID^t is infinite exactly when a side is empty");
+        if (isBetter(reference, t, expected)) expected = {reference, t};
 
-    // The two searches, into mark arrays of exactly n + 1 entries; entry 0 must stay untouched.
-    int* openMarks = new int[n + 1];
-    int* closeMarks = new int[n + 1];
-    const int untouched = 0x5a5a5a5a;
-    openMarks[0] = closeMarks[0] = untouched;
-    for (int j = 1; j <= n; ++j) openMarks[j] = closeMarks[j] = 0;
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i])) searchOccurrences(m, n, k, i - 256, &Mt[i], openMarks, closeMarks);
-    occList* fastList = createOcclist();
-    const int fastCount = reportOccurrences(n, openMarks, closeMarks, fastList);
-    const std::vector<int> fastFound = positions(fastList, n);
-
-    for (int j = 1; j <= n; ++j) openMarks[j] = closeMarks[j] = 0;
-    for (int i = 0; i < transpositionSlots; ++i)
-        if (holdsMatch(&Mt[i])) {
-            poison(D, m, n);
-            searchDP(A.data(), B.data(), m, n, k, D, i - 256, openMarks, closeMarks);
+        const std::vector<int> any = referenceFreeStartDistances(A, B, m, n, t);
+        const std::vector<int> matched = referenceMatchedFreeStartDistances(A, B, m, n, t);
+        poison(D, m, n);
+        fillSearchTable(A.data(), B.data(), m, n, D, t);
+        sparseEndDistances(m, n, &Mt[t + 256], ends.data());
+        for (int j = 1; j <= n; ++j) {
+            require(D[m][j] == any[j], "the dense search table differs from the reference");
+            require(ends[j] == matched[j], "a sparse end distance differs from the reference");
+            if (isBetter(any[j], t, expectedDense[j])) expectedDense[j] = {any[j], t};
+            if (isBetter(matched[j], t, expectedSparse[j])) expectedSparse[j] = {matched[j], t};
         }
+    }
+    // An empty A, which matches nothing, occurs at every position of B at distance 0 under every
+    // transposition alike; the dense search takes it at t = 0.
+    if (m == 0)
+        for (int j = 1; j <= n; ++j) expectedDense[j] = {0, 0};
+
+    // The three d_ID^t lines: the least distance, with its transposition.
+    poison(D, m, n);
+    const leastDistance lines[] = {sparseFastOverTranspositions(m, n, Mt),
+                                   sparseOverTranspositions(m, n, Mt),
+                                   denseOverTranspositions(A.data(), B.data(), m, n, D, matching)};
+    for (const leastDistance& line : lines)
+        require(line.distance == expected.distance && line.transposition == expected.transposition,
+                "d_ID^t or its transposition differs from the reference");
+
+    // The bit-parallel best over all transpositions, and the minLcs cut at and just above the
+    // best LCS.
+    const bestTransposition best = bitParallelBest(a0, m, b0, n);
+    require(m + n - 2 * static_cast<int>(best.lcs) == expected.distance &&
+                best.transposition == expected.transposition,
+            "bit-parallel d_ID^t or its transposition differs");
+    const bestTransposition exact = bitParallelBest(a0, m, b0, n, best.lcs);
+    require(exact.lcs == best.lcs && exact.transposition == best.transposition,
+            "bit-parallel best changes under minLcs = its LCS");
+    const bestTransposition cut = bitParallelBest(a0, m, b0, n, best.lcs + 1);
+    require(cut.lcs <= best.lcs, "bit-parallel best exceeds the best LCS under minLcs");
+
+    // The best distance at every end position over all transpositions.
+    poison(D, m, n);
+    const std::vector<leastDistance> denseEnds =
+        denseEndsOverTranspositions(A.data(), B.data(), m, n, D, matching);
+    const std::vector<leastDistance> sparseEnds = sparseEndsOverTranspositions(m, n, Mt);
+    require(denseEnds.size() == static_cast<size_t>(n) + 1 && sparseEnds.size() == denseEnds.size(),
+            "an end list does not cover 0..n");
+    for (int j = 1; j <= n; ++j) {
+        require(denseEnds[j].distance == expectedDense[j].distance &&
+                    denseEnds[j].transposition == expectedDense[j].transposition,
+                "the best dense end distance differs from the reference");
+        require(sparseEnds[j].distance == expectedSparse[j].distance &&
+                    sparseEnds[j].transposition == expectedSparse[j].transposition,
+                "the best sparse end distance differs from the reference");
+    }
+
+    // The two search lines, into mark arrays of exactly n + 1 entries, spoiled before: each
+    // search clears positions 1..n, and entry 0 must stay untouched.
+    const std::unique_ptr<int[]> openMarks(new int[n + 1]);
+    const std::unique_ptr<int[]> closeMarks(new int[n + 1]);
+    const int untouched = 0x5a5a5a5a;
+    for (int j = 0; j <= n; ++j) openMarks[j] = closeMarks[j] = untouched;
+    occList* fastList = createOcclist();
+    const int fastCount = sparseSearchOverTranspositions(m, n, k, Mt, openMarks.get(),
+                                                         closeMarks.get(), fastList);
+    const std::vector<int> fastFound = positions(fastList, n);
+    poison(D, m, n);
     occList* denseList = createOcclist();
-    const int denseCount = reportOccurrences(n, openMarks, closeMarks, denseList);
+    const int denseCount = denseSearchOverTranspositions(A.data(), B.data(), m, n, k, D, matching,
+                                                         openMarks.get(), closeMarks.get(),
+                                                         denseList);
     const std::vector<int> denseFound = positions(denseList, n);
     require(openMarks[0] == untouched && closeMarks[0] == untouched, "a search touched mark 0");
     require(fastCount == static_cast<int>(fastFound.size()) &&
                 denseCount == static_cast<int>(denseFound.size()),
             "an occurrence count differs from its list");
 
-    // Expected positions: some searched t has a (matched) free-start distance within k at j.
-    std::vector<char> expectDense(n + 1, 0), expectSparse(n + 1, 0);
-    for (int i = 0; i < transpositionSlots; ++i) {
-        if (!holdsMatch(&Mt[i])) continue;
-        const std::vector<int> any = referenceFreeStartDistances(A, B, m, n, i - 256);
-        const std::vector<int> matched = referenceMatchedFreeStartDistances(A, B, m, n, i - 256);
-        for (int j = 1; j <= n; ++j) {
-            expectDense[j] |= any[j] <= k;
-            expectSparse[j] |= matched[j] <= k;
-        }
-    }
-    std::vector<int> expectedDense, expectedSparse;
+    // Expected positions: a best distance was found there, and it is within k.
+    const auto within = [&](leastDistance best) {
+        return best.distance != INT_MAX && best.distance <= k;
+    };
+    std::vector<int> withinDense, withinSparse;
     for (int j = 1; j <= n; ++j) {
-        if (expectDense[j]) expectedDense.push_back(j);
-        if (expectSparse[j]) expectedSparse.push_back(j);
-    }
-    size_t d = 0;
-    for (int j : fastFound) {
-        while (d < denseFound.size() && denseFound[d] < j) ++d;
-        require(d < denseFound.size() && denseFound[d] == j,
-                "the sparse search reports a position the dense one does not");
+        if (within(expectedDense[j])) withinDense.push_back(j);
+        if (within(expectedSparse[j])) withinSparse.push_back(j);
     }
     if (k < m) require(fastFound == denseFound, "the searches differ although k < m");
-    require(denseFound == expectedDense, "the dense search differs from the reference");
-    require(fastFound == expectedSparse, "the sparse search differs from the reference");
+    require(denseFound == withinDense, "the dense search differs from the reference");
+    require(fastFound == withinSparse, "the sparse search differs from the reference");
 
     emptyOcclist(fastList);
     emptyOcclist(denseList);
-    cleanUp(Sigma, D, m + 2, &M, Mt);
+    cleanUp(Sigma, &M, Mt);
     delete[] Mt;
-    delete[] openMarks;
-    delete[] closeMarks;
     return 0;
 }

@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "distance/predecessorTree.h"
+#include "structures/predecessorTree.h"
 
 namespace {
 

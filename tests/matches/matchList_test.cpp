@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "matches/allTranspositions.h"
+#include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
 namespace {

@@ -20,7 +20,7 @@ struct KeyOrder {
 };
 using Model = std::map<keyType, int, KeyOrder>;
 
-std::string text(keyType k) { return "(" + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
+std::string text(keyType k) { return std::string("(") + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")"; }
 
 int insertKey(redBlackTree& tree, keyType key, int value) {
     recType rec{value, INT_MAX, INT_MAX};
@@ -58,7 +58,7 @@ int modelRangeMin(const Model& model, keyType lo, keyType hi) {
 std::string shape(const redBlackTree& tree, uint32_t x) {
     if (x == sentinel) return ".";
     const nodeType& n = tree.node(x);
-    return "[" + text(n.key) + " " + std::to_string(n.rec.value) + " " + std::to_string(colorOf(n)) + " " +
+    return std::string("[") + text(n.key) + " " + std::to_string(n.rec.value) + " " + std::to_string(colorOf(n)) + " " +
            std::to_string(n.rec.minLeft) + " " + std::to_string(n.rec.minRight) + " " + shape(tree, n.left) +
            " " + shape(tree, n.right) + "]";
 }

@@ -15,7 +15,9 @@ struct Walk {
 };
 
 std::string keyText(keyType k) {
-    return "(" + std::to_string(k.posA) + "," + std::to_string(k.posB) + ")";
+    std::ostringstream text;
+    text << "(" << k.posA << "," << k.posB << ")";
+    return text.str();
 }
 
 // Checks the subtree of x, whose keys must lie strictly between the given bounds (when present).

@@ -1,4 +1,4 @@
-// Shared helpers of the search tests: sequence buffers, mark arrays and list contents.
+// Shared helpers of the search tests: sequence buffers and list contents.
 #pragma once
 
 #include <string>
@@ -36,13 +36,3 @@ inline std::vector<int> sweep(int n, const std::vector<int>& openMarks,
     emptyOcclist(list);
     return positions;
 }
-
-// The table that searchDP borrows: rows 0..m + 1 of n + 2 ints, as the driver allocates it.
-struct distanceTable {
-    std::vector<std::vector<int>> storage;
-    std::vector<int*> rows;
-    distanceTable(int m, int n) : storage(m + 2, std::vector<int>(n + 2, -7)), rows(m + 2) {
-        for (int i = 0; i < m + 2; ++i) rows[i] = storage[i].data();
-    }
-    int** get() { return rows.data(); }
-};

@@ -10,6 +10,7 @@
 #include "matches/matchList.h"
 #include "search/denseSearch.h"
 #include "search/sparseSearch.h"
+#include "structures/distanceTable.h"
 #include "searchHelpers.h"
 
 namespace {
@@ -25,8 +26,8 @@ struct Marks {
 void denseMarks(const std::string& a, const std::string& b, int k, int t, Marks& marks) {
     const auto A = sequence(a), B = sequence(b);
     const int m = static_cast<int>(a.size()), n = static_cast<int>(b.size());
-    distanceTable D(m, n);
-    searchDP(A.data(), B.data(), m, n, k, D.get(), t, marks.open.data(), marks.close.data());
+    distanceTable D(m + 2, n + 2);
+    searchDP(A.data(), B.data(), m, n, k, D.rows(), t, marks.open.data(), marks.close.data());
 }
 
 // Marks of searchOccurrences over the match list of t, added to marks; a list without a match

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "midiFixtures.h"
 #include "smfWriter.h"
 
 namespace {
@@ -49,46 +50,14 @@ std::string fixture(const std::string& name, const std::string& bytes) {
 }
 
 // Runs the program through the shell with the arguments single-quoted; the names used here
-// hold no quotes. Each test names its own capture files, so tests may run in parallel. In a
-// sanitizer build the leak checker is told to pass over libsmf's own leaks.
+// hold no quotes. Each test names its own capture files, so tests may run in parallel.
 outcome run(const std::string& tag, const std::vector<std::string>& args) {
-    std::string command = "LSAN_OPTIONS=\"$LSAN_OPTIONS:print_suppressions=0:suppressions=" +
-                          std::string(MIDI2PITCH_LSAN_SUPPRESSIONS) + "\" '" MIDI2PITCH_BINARY "'";
+    std::string command = "'" MIDI2PITCH_BINARY "'";
     for (const std::string& arg : args) command += " '" + arg + "'";
     std::string out = tempPath(tag + ".out"), err = tempPath(tag + ".err");
     command += " </dev/null >'" + out + "' 2>'" + err + "'";
     int raw = std::system(command.c_str());
     return {slurp(out), slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
-}
-
-// Format 0, one track: channel 1 opens with a C major chord written in running status, ends
-// its notes with velocity 0 (also in running status), then channels 2 and 10 enter together
-// and channel 1 closes the piece. Deltas of 480 need two bytes.
-std::string formatZero() {
-    std::string track = smfEvent(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}) +
-                        smfEvent(0, {0x90, 60, 100}) + smfEvent(0, {64, 100}) +
-                        smfEvent(0, {67, 100}) + smfEvent(480, {60, 0}) + smfEvent(0, {64, 0}) +
-                        smfEvent(0, {67, 0}) + smfEvent(0, {0x91, 72, 90}) +
-                        smfEvent(0, {0x99, 36, 120}) + smfEvent(0, {0xC0, 5}) +
-                        smfEvent(480, {0x81, 72, 64}) + smfEvent(0, {0x90, 62, 100}) +
-                        smfEvent(480, {0x80, 62, 0});
-    return smfFile(0, 480, {track});
-}
-
-// Format 1: a conductor track without notes, a melody on channel 1 (track 2) and a bass on
-// channel 2 (track 3) that also plays one channel-1 note between the melody's and ends on a
-// chord that meets the melody's last note.
-std::string formatOne() {
-    std::string conductor = smfEvent(0, {0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'}) +
-                            smfEvent(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});
-    std::string melody = smfEvent(0, {0x90, 60, 100}) + smfEvent(1000, {60, 0}) +
-                         smfEvent(0, {62, 100}) + smfEvent(1000, {62, 0}) +
-                         smfEvent(0, {64, 100}) + smfEvent(1000, {64, 0});
-    std::string bass = smfEvent(500, {0x91, 48, 90}) + smfEvent(1000, {0x81, 48, 0}) +
-                       smfEvent(0, {0x90, 70, 90}) + smfEvent(0, {0x91, 50, 90}) +
-                       smfEvent(500, {0x80, 70, 0}) + smfEvent(0, {0x91, 43, 90}) +
-                       smfEvent(0, {47, 90}) + smfEvent(700, {43, 0}) + smfEvent(0, {47, 0});
-    return smfFile(1, 480, {conductor, melody, bass});
 }
 
 struct runCase {
@@ -111,7 +80,7 @@ void expectCases(const std::string& file, const std::vector<runCase>& cases) {
 TEST(Midi2pitch, FormatZeroChannelsAndChords) {
     std::string file = fixture("format0.mid", formatZero());
     expectCases(file, {
-        {"f0_all", {}, {60, 64, 67, 72, 36, 62}},
+        {"f0_all_but_percussion", {}, {60, 64, 67, 72, 62}},
         {"f0_highest", {"--highest"}, {67, 72, 62}},
         {"f0_channel1", {"--channel", "1"}, {60, 64, 67, 62}},
         {"f0_channel1_highest", {"--channel", "1", "--highest"}, {67, 62}},
@@ -163,6 +132,12 @@ TEST(Midi2pitch, WritesToTheOutputOperandOrStandardOutput) {
     EXPECT_EQ(unwritable.status, 2);
     EXPECT_EQ(unwritable.out, "");
     EXPECT_EQ(unwritable.err.rfind("midi2pitch: cannot write '", 0), 0u) << unwritable.err;
+
+    // The melody never replaces its own input, under any name for it.
+    outcome over = run("out_over", {file, scratchDirectory() + "./out.mid"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(over.err, "midi2pitch: will not write the melody over its input '" + file + "'\n");
+    EXPECT_EQ(slurp(file), formatOne());
 }
 
 // One line on standard error, starting as given, nothing on standard output, status 2.
@@ -174,30 +149,70 @@ void expectFailure(const outcome& result, const std::string& start, const std::s
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << tag << ": " << result.err;
 }
 
-TEST(Midi2pitch, UnreadableOrUnparsableFilesFailWithOneLine) {
+TEST(Midi2pitch, UnreadableOrDamagedFilesFailWithOneLine) {
     std::string whole = formatOne();
     struct badFile {
         const char* tag;
         std::string bytes;
+        std::string reason;
     };
     const std::vector<badFile> files = {
-        {"bad_text", "this is not a MIDI file\n"},
-        {"bad_empty", ""},
-        {"bad_header_only", whole.substr(0, 14)},
-        {"bad_cut_track", whole.substr(0, whole.size() - 9)},
-        {"bad_header_cut", whole.substr(0, 10)},
-        {"bad_status", smfFile(0, 96, {smfEvent(0, {0x90, 60, 90}) + smfEvent(0, {0xF4})})},
-        {"bad_running_status", smfFile(0, 96, {smfEvent(0, {60, 90})})},
-        {"bad_smpte_timing", smfFile(0, 0xE728, {smfEvent(0, {0x90, 60, 90})})},
-        {"bad_format", smfFile(3, 96, {smfEvent(0, {0x90, 60, 90})})},
+        {"bad_text", "this is not a MIDI file\n",
+         "not a Standard MIDI File (it does not start with MThd)"},
+        {"bad_empty", "", "not a Standard MIDI File (it does not start with MThd)"},
+        {"bad_header_only", whole.substr(0, 14), "damaged MIDI file: the file ends before track 1 of 3"},
+        {"bad_cut_track", whole.substr(0, whole.size() - 9),
+         "damaged MIDI file: track 3 of 41 bytes at byte 76 runs past the end of the file"},
+        {"bad_header_cut", whole.substr(0, 10), "damaged MIDI file: the header chunk is cut short"},
+        {"bad_status", smfFile(0, 96, {smfEvent(0, {0x90, 60, 90}) + smfEvent(0, {0xF4})}),
+         "damaged MIDI file: track 1 holds status byte 0xF4 at byte 27, which has no place in a "
+         "MIDI file"},
+        {"bad_running_status", smfFile(0, 96, {smfEvent(0, {60, 90})}),
+         "damaged MIDI file: track 1 starts with data byte 0x3C at byte 23 without a status byte "
+         "before it"},
+        {"bad_smpte_timing", smfFile(0, 0xE728, {smfEvent(0, {0x90, 60, 90})}),
+         "unsupported MIDI file: SMPTE time code division"},
+        {"bad_format", smfFile(3, 96, {smfEvent(0, {0x90, 60, 90})}),
+         "damaged MIDI file: unknown format 3"},
     };
     for (const badFile& f : files) {
         std::string path = fixture(std::string(f.tag) + ".mid", f.bytes);
-        expectFailure(run(f.tag, {path}), "midi2pitch: cannot parse '" + path + "': ", f.tag);
+        outcome result = run(f.tag, {path});
+        EXPECT_EQ(result.status, 2) << f.tag;
+        EXPECT_EQ(result.out, "") << f.tag;
+        EXPECT_EQ(result.err, "midi2pitch: '" + path + "': " + f.reason + "\n") << f.tag;
     }
     std::string missing = tempPath("missing.mid");
-    expectFailure(run("bad_missing", {missing}), "midi2pitch: cannot read '" + missing + "': ",
-                  "missing");
+    outcome absent = run("bad_missing", {missing});
+    EXPECT_EQ(absent.status, 2);
+    EXPECT_EQ(absent.err, "midi2pitch: cannot read '" + missing + "': No such file or directory\n");
+    outcome folder = run("bad_folder", {scratchDirectory()});
+    EXPECT_EQ(folder.err, "midi2pitch: cannot read '" + scratchDirectory() + "': Is a directory\n");
+    // An endless stream that is no MIDI file is refused after its first bytes.
+    expectFailure(run("bad_stream", {"/dev/zero"}), "midi2pitch: '/dev/zero': not a Standard",
+                  "stream");
+}
+
+TEST(Midi2pitch, EveryCutOfAFileEndsWithOneLine) {
+    // The crash this guards against: a cut file made the reader abort with status 134.
+    const std::string whole = everyEventKind();
+    const std::string path = tempPath("cut.mid");
+    for (std::size_t length = 0; length < whole.size(); ++length) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, length);
+        expectFailure(run("cut", {path}), "midi2pitch: '" + path + "': ",
+                      "cut at " + std::to_string(length));
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << whole;
+    expectCases(path, {{"uncut", {}, {60, 62, 64, 65}}});
+}
+
+TEST(Midi2pitch, PathsWithControlCharactersStayOnOneLine) {
+    std::string path = fixture("two\nlines\x1b[31m.mid", "text");
+    outcome result = run("control", {path});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "midi2pitch: '" + scratchDirectory() +
+                              "two\\nlines\\x1b[31m.mid': not a Standard MIDI File (it does not "
+                              "start with MThd)\n");
 }
 
 TEST(Midi2pitch, ForeignChunksAreSkipped) {
@@ -212,20 +227,26 @@ TEST(Midi2pitch, ForeignChunksAreSkipped) {
 TEST(Midi2pitch, TracksOrChannelsWithoutNotesFail) {
     std::string file = fixture("empty_parts.mid", formatOne());
     expectFailure(run("none_conductor", {"--track", "1", file}),
-                  "midi2pitch: no notes in track 1 in '" + file + "'", "conductor");
+                  "midi2pitch: '" + file + "': no notes in track 1\n", "conductor");
     expectFailure(run("none_channel", {"--channel", "16", file}),
-                  "midi2pitch: no notes on channel 16 in '" + file + "'", "channel");
+                  "midi2pitch: '" + file + "': no notes on channel 16\n", "channel");
     expectFailure(run("none_track", {"--track", "4", file}),
-                  "midi2pitch: '" + file + "' has 3 track(s), no track 4", "no track");
+                  "midi2pitch: '" + file + "': no track 4: the last track is 3\n", "no track");
     std::string silent = fixture("silent.mid", smfFile(0, 96, {smfEvent(0, {0x90, 60, 0})}));
-    expectFailure(run("none_silent", {silent}), "midi2pitch: no notes in '" + silent + "'",
+    expectFailure(run("none_silent", {silent}), "midi2pitch: '" + silent + "': no notes\n",
                   "silent");
+    std::string drums = fixture("drums.mid", smfFile(0, 96, {smfEvent(0, {0x99, 36, 90})}));
+    expectFailure(run("none_drums", {drums}),
+                  "midi2pitch: '" + drums + "': no notes apart from percussion on channel 10\n",
+                  "drums");
+    expectCases(drums, {{"drums_asked_for", {"--channel", "10"}, {36}}});
 }
 
 TEST(Midi2pitch, UsageErrorsPrintTheUsageLine) {
     std::string file = fixture("usage.mid", formatZero());
     const std::string usage =
-        "usage: midi2pitch [--track N] [--channel N] [--highest] input.mid [output]\n";
+        "usage: midi2pitch [--track N] [--channel N] [--highest] input.mid [output]"
+        " | midi2pitch --list input.mid\n";
     const std::vector<std::vector<std::string>> argLists = {
         {},
         {"--track"},
@@ -236,6 +257,11 @@ TEST(Midi2pitch, UsageErrorsPrintTheUsageLine) {
         {"--channel", "-1", file},
         {"--verbose", file},
         {file, tempPath("a"), tempPath("b")},
+        {"--list"},
+        {"--list", "--highest", file},
+        {"--list", "--track", "1", file},
+        {"--channel", "2", "--list", file},
+        {"--list", file, tempPath("list.out")},
     };
     for (size_t i = 0; i < argLists.size(); ++i) {
         outcome result = run("usage" + std::to_string(i), argLists[i]);
@@ -243,6 +269,24 @@ TEST(Midi2pitch, UsageErrorsPrintTheUsageLine) {
         EXPECT_EQ(result.err, usage) << "case " << i;
         EXPECT_EQ(result.out, "") << "case " << i;
     }
+}
+
+TEST(Midi2pitch, ListShowsEachTrackAndChannel) {
+    std::string file = fixture("list.mid", formatOne());
+    outcome listed = run("list", {"--list", file});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.out,
+              "track\tchannel\tnotes\tlowest\thighest\n"
+              "2\t1\t3\t60\t64\n"
+              "3\t1\t1\t70\t70\n"
+              "3\t2\t4\t43\t50\n");
+    std::string drums = fixture("list_drums.mid", formatZero());
+    EXPECT_EQ(run("list_drums", {"--list", drums}).out,
+              "track\tchannel\tnotes\tlowest\thighest\n1\t1\t4\t60\t67\n1\t2\t1\t72\t72\n"
+              "1\t10\t1\t36\t36\n");
+    std::string cut = fixture("list_cut.mid", formatOne().substr(0, 50));
+    expectFailure(run("list_cut", {"--list", cut}), "midi2pitch: '" + cut + "': damaged", "cut");
 }
 
 }  // namespace

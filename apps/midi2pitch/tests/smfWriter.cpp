@@ -23,12 +23,21 @@ std::string smfEvent(long delta, std::initializer_list<int> bytes) {
     return out;
 }
 
+std::string smfChunk(const std::string& type, const std::string& body) {
+    return type + bigEndian(body.size(), 4) + body;
+}
+
+std::string smfHeader(int format, int tracks, int division) {
+    return smfChunk("MThd", bigEndian(format, 2) + bigEndian(tracks, 2) + bigEndian(division, 2));
+}
+
 std::string smfFile(int format, int division, const std::vector<std::string>& trackBodies) {
-    std::string out = "MThd" + bigEndian(6, 4) + bigEndian(format, 2) +
-                      bigEndian(trackBodies.size(), 2) + bigEndian(division, 2);
-    for (const std::string& body : trackBodies) {
-        std::string events = body + smfEvent(0, {0xFF, 0x2F, 0x00});
-        out += "MTrk" + bigEndian(events.size(), 4) + events;
-    }
+    std::string out = smfHeader(format, static_cast<int>(trackBodies.size()), division);
+    for (const std::string& body : trackBodies)
+        out += smfChunk("MTrk", body + smfEvent(0, {0xFF, 0x2F, 0x00}));
     return out;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) {
+    return std::vector<std::uint8_t>(text.begin(), text.end());
 }

@@ -1,0 +1,155 @@
+// tindel-rank: ranks the melodies of collections against a query melody (or each melody of a
+// folder of queries) by a transposition-invariant measure, on every core.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "collection.h"
+#include "melodyFile.h"
+#include "text/printablePath.h"
+#include "options.h"
+#include "output.h"
+#include "statusLine.h"
+
+namespace {
+
+// A query that cannot be read: what() is the whole message line.
+struct QueryError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Query {
+    std::string path;
+    std::vector<std::uint8_t> melody;
+};
+
+Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
+    try {
+        return {path, readMelodyFile(path, choice)};
+    } catch (const MelodyError& error) {
+        throw QueryError("cannot read the query '" + printablePath(path.c_str()) +
+                         "': " + error.what());
+    }
+}
+
+// The queries of the command: its QUERY, or every file of its --queries folder ordered by
+// path.
+std::vector<Query> readQueries(const Command& command) {
+    if (command.queryFolder.empty()) return {readQuery(command.query, command.midi)};
+    CollectionWalk walk;
+    walk.roots = {command.queryFolder};
+    const SkipEntry refuse = [](const std::string& path, const std::string& reason) {
+        throw QueryError("cannot read the query '" + printablePath(path.c_str()) + "': " + reason);
+    };
+    std::vector<std::string> paths;
+    while (std::optional<std::string> path = nextFile(walk, refuse)) paths.push_back(*path);
+    if (paths.empty())
+        throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
+    std::sort(paths.begin(), paths.end());
+    std::vector<Query> queries;
+    for (const std::string& path : paths) queries.push_back(readQuery(path, command.midi));
+    return queries;
+}
+
+// Writes text to standard output and closes it; false when a write failed.
+bool writeOutput(const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return written && flushed;
+}
+
+int run(const Command& command) {
+    const std::vector<Query> queries = readQueries(command);
+    std::vector<tindel::Sequence> melodies;
+    std::size_t longestQuery = 0;
+    for (const Query& query : queries) {
+        melodies.emplace_back(query.melody);
+        longestQuery = std::max(longestQuery, query.melody.size());
+    }
+
+    const bool progress = command.progress == ProgressMode::always ||
+                          (command.progress == ProgressMode::terminal && isatty(STDERR_FILENO));
+    StatusLine status(progress, !command.quiet, command.collections);
+    std::atomic<std::size_t> skipped{0}, scored{0};
+    const auto skip = [&](const std::string& path, const std::string& reason) {
+        status.warn("tindel-rank: skipping '" + printablePath(path.c_str()) + "': " + reason);
+        ++skipped;
+    };
+
+    CollectionWalk walk;
+    walk.roots = command.collections;
+    tindel::ItemStream items;
+    items.next = [&] { return nextFile(walk, skip); };
+    items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
+        try {
+            melody = readMelodyFile(path, command.midi);
+        } catch (const MelodyError& error) {
+            skip(path, error.what());
+            return false;
+        }
+        // Distances count up to |query| + |item| in 32 bits.
+        if (melody.size() > static_cast<std::size_t>(INT_MAX) - longestQuery) {
+            skip(path, "too long to compare with the query");
+            return false;
+        }
+        ++scored;
+        return true;
+    };
+    items.done = [&] { status.itemDone(); };
+
+    std::string text;
+    if (command.matrix) {
+        std::vector<std::string> paths;
+        for (const Query& query : queries) paths.push_back(query.path);
+        text = formatMatrix(paths, tindel::scoreStream(melodies, items, command.rank),
+                            command.rank.measure);
+    } else {
+        const std::vector<std::vector<tindel::Ranked>> ranked =
+            tindel::rankStream(melodies, items, command.rank);
+        std::vector<QueryRanking> rankings;
+        for (std::size_t q = 0; q < queries.size(); ++q)
+            rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});
+        text = formatRankings(rankings, command.rank, command.format, {scored, skipped});
+    }
+    status.finish();
+
+    if (!writeOutput(text)) {
+        std::fprintf(stderr, "tindel-rank: cannot write the output: %s\n", std::strerror(errno));
+        return 2;
+    }
+    if (skipped == 0) return 0;
+    if (!command.quiet)
+        std::fprintf(stderr, "tindel-rank: skipped %zu of %zu items\n", skipped.load(),
+                     skipped + scored);
+    return 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const Command command =
+            parseCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
+        if (command.help) return writeOutput(usageText) ? 0 : 2;
+        if (command.version) return writeOutput("tindel-rank " TINDEL_VERSION "\n") ? 0 : 2;
+        return run(command);
+    } catch (const UsageError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const QueryError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tindel-rank: out of memory\n");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    }
+    return 2;
+}

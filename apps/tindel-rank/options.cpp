@@ -1,0 +1,184 @@
+#include "options.h"
+
+#include <climits>
+#include <cstddef>
+#include <optional>
+
+#include "text/printablePath.h"
+
+const char* const usageText =
+    "usage: tindel-rank [options] QUERY COLLECTION...\n"
+    "       tindel-rank [options] --queries FOLDER COLLECTION...\n"
+    "Ranks the melodies of each COLLECTION (a file, or a folder read recursively) by their\n"
+    "distance to the melody in QUERY under any transposition. A file that starts with MThd is\n"
+    "read as MIDI (its melody as midi2pitch takes it); any other file as raw pitch bytes.\n"
+    "\n"
+    "  --measure M       global (default): the transposition-invariant distance d_ID^t;\n"
+    "                    normalized: d_ID^t / (|query| + |item|);\n"
+    "                    local: the least distance of the query to a passage of the item;\n"
+    "                    occurrences: the end positions within -k of the query, most first\n"
+    "  -k K              the largest distance that counts for --measure occurrences\n"
+    "  -n N              the best N items per query (default 10)\n"
+    "  --all             every item\n"
+    "  --format F        tsv (default), csv or json\n"
+    "  --queries FOLDER  rank against every file of FOLDER (read recursively) in turn\n"
+    "  --matrix          with --queries: every score, as a CSV matrix of queries by items\n"
+    "  -j N              N threads (default: every core)\n"
+    "  --track N         MIDI: the notes of track N (from 1)\n"
+    "  --channel N       MIDI: the notes of channel N (1 to 16)\n"
+    "  --highest         MIDI: only the highest note of each chord\n"
+    "  --progress        a progress line even when standard error is not a terminal\n"
+    "  --quiet           no progress line, no warnings, no summary\n"
+    "  --no-prune        score every transposition of every item (same output, slower)\n"
+    "  --help            this text\n"
+    "  --version         the version\n"
+    "\n"
+    "Exit status: 0 when every item was ranked, 3 when some were skipped (each with a\n"
+    "warning), 2 for a bad option or query (nothing ranked).\n";
+
+namespace {
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw UsageError(why + " (see tindel-rank --help)");
+}
+
+// A whole decimal number from low to high, or refusal naming the option.
+long long number(const std::string& option, const std::string& text, long long low,
+                 long long high) {
+    long long value = 0;
+    bool digits = !text.empty();
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > high) {
+            digits = false;
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
+    if (!digits || value < low || value > high)
+        refuse(option + " needs a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high) + ", not '" + printablePath(text.c_str()) + "'");
+    return value;
+}
+
+// The options that take a value, as written on the command line.
+bool takesValue(const std::string& option) {
+    for (const char* name :
+         {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track", "--channel"})
+        if (option == name) return true;
+    return false;
+}
+
+}  // namespace
+
+Command parseCommand(const std::vector<std::string>& args) {
+    Command command;
+    std::vector<std::string> operands;
+    bool all = false, limitGiven = false, formatGiven = false;
+    std::optional<int> k;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string option = args[i];
+        std::optional<std::string> value;
+        if (option == "--") {
+            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        }
+        if (option.size() < 2 || option[0] != '-') {
+            operands.push_back(option);
+            continue;
+        }
+        // --name=value, and -nVALUE for the one-letter options.
+        if (option.rfind("--", 0) == 0) {
+            const std::size_t equals = option.find('=');
+            if (equals != std::string::npos) {
+                value = option.substr(equals + 1);
+                option.erase(equals);
+            }
+        } else if (option.size() > 2) {
+            value = option.substr(2);
+            option.erase(2);
+        }
+        if (takesValue(option)) {
+            if (!value) {
+                if (i + 1 == args.size()) refuse(printablePath(option.c_str()) + " needs a value");
+                value = args[++i];
+            }
+        } else if (value) {
+            refuse(printablePath(option.c_str()) + " takes no value");
+        }
+
+        if (option == "--help") {
+            command.help = true;
+        } else if (option == "--version") {
+            command.version = true;
+        } else if (option == "--measure") {
+            const std::optional<tindel::Measure> measure = tindel::parseMeasure(*value);
+            if (!measure)
+                refuse("--measure is global, normalized, local or occurrences, not '" +
+                       printablePath(value->c_str()) + "'");
+            command.rank.measure = *measure;
+        } else if (option == "-k") {
+            k = static_cast<int>(number("-k", *value, 0, INT_MAX));
+        } else if (option == "-n") {
+            command.rank.limit = static_cast<std::size_t>(number("-n", *value, 1, 1000000000));
+            limitGiven = true;
+        } else if (option == "--all") {
+            all = true;
+        } else if (option == "--format") {
+            formatGiven = true;
+            if (*value == "tsv") {
+                command.format = Format::tsv;
+            } else if (*value == "csv") {
+                command.format = Format::csv;
+            } else if (*value == "json") {
+                command.format = Format::json;
+            } else {
+                refuse("--format is tsv, csv or json, not '" + printablePath(value->c_str()) + "'");
+            }
+        } else if (option == "--queries") {
+            command.queryFolder = *value;
+        } else if (option == "--matrix") {
+            command.matrix = true;
+        } else if (option == "-j") {
+            command.rank.workers = static_cast<int>(number("-j", *value, 1, 1024));
+        } else if (option == "--track") {
+            command.midi.track = static_cast<int>(number("--track", *value, 1, 65535));
+        } else if (option == "--channel") {
+            command.midi.channel = static_cast<int>(number("--channel", *value, 1, 16));
+        } else if (option == "--highest") {
+            command.midi.highest = true;
+        } else if (option == "--progress") {
+            command.progress = ProgressMode::always;
+        } else if (option == "--quiet") {
+            command.quiet = true;
+        } else if (option == "--no-prune") {
+            command.rank.prune = false;
+        } else {
+            refuse("unknown option '" + printablePath(args[i].c_str()) + "'");
+        }
+    }
+    if (command.help || command.version) return command;
+
+    if (command.quiet) command.progress = ProgressMode::never;
+    if (all && limitGiven) refuse("-n and --all do not go together");
+    if (all) command.rank.limit = 0;
+    if (command.rank.measure == tindel::Measure::occurrences) {
+        if (!k) refuse("--measure occurrences needs -k");
+        command.rank.k = *k;
+    } else if (k) {
+        refuse("-k goes with --measure occurrences only");
+    }
+    if (command.matrix) {
+        if (command.queryFolder.empty()) refuse("--matrix goes with --queries only");
+        if (all || limitGiven) refuse("--matrix holds every score; -n and --all do not apply");
+        if (formatGiven && command.format != Format::csv) refuse("--matrix is written as CSV only");
+    }
+    if (command.queryFolder.empty()) {
+        if (operands.size() < 2) refuse("needs a QUERY and at least one COLLECTION");
+        command.query = operands.front();
+        operands.erase(operands.begin());
+    } else if (operands.empty()) {
+        refuse("needs at least one COLLECTION");
+    }
+    command.collections = operands;
+    return command;
+}

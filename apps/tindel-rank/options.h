@@ -1,0 +1,40 @@
+// The command line of tindel-rank.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "midi/midiMelody.h"
+#include "ranking/ranking.h"
+
+enum class Format { tsv, csv, json };
+enum class ProgressMode { terminal, always, never };
+
+// What the command line asks for.
+struct Command {
+    bool help = false;
+    bool version = false;
+    std::string query;        // the QUERY operand; empty with --queries
+    std::string queryFolder;  // --queries FOLDER
+    std::vector<std::string> collections;
+    tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
+    Format format = Format::tsv;
+    bool matrix = false;
+    tindel::MidiChoice midi;
+    ProgressMode progress = ProgressMode::terminal;
+    bool quiet = false;
+};
+
+// A command line that cannot be run; what() is one line saying why.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The command of the arguments args (without the program name). Throws UsageError for an
+// unknown option, a missing or bad value, options that do not go together, or missing operands
+// (none are needed with --help or --version).
+Command parseCommand(const std::vector<std::string>& args);
+
+// The text that --help prints: the synopsis and every option.
+extern const char* const usageText;

@@ -1,0 +1,156 @@
+#include "output.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include <nlohmann/json.hpp>
+
+#include "text/printablePath.h"
+
+namespace {
+
+using tindel::Measure;
+
+// One field of a CSV line: quoted when it holds a comma or a quote (quotes doubled).
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void appendLine(std::string& out, const std::vector<std::string>& fields, Format format) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) out += format == Format::csv ? ',' : '\t';
+        out += format == Format::csv ? csvField(fields[i]) : fields[i];
+    }
+    out += '\n';
+}
+
+bool hasEnd(Measure measure) {
+    return measure == Measure::local || measure == Measure::occurrences;
+}
+
+std::vector<std::string> header(Measure measure) {
+    std::vector<std::string> fields{"rank", "query", "item"};
+    if (measure == Measure::occurrences) fields.push_back("occurrences");
+    fields.push_back("distance");
+    fields.push_back("transposition");
+    if (hasEnd(measure)) fields.push_back("end");
+    fields.push_back("query_length");
+    fields.push_back("item_length");
+    return fields;
+}
+
+// The distance, transposition and end of a score; nothing for an occurrences score without an
+// occurrence.
+bool hasClosest(const tindel::Score& score) {
+    return score.distance >= 0;
+}
+
+std::string distanceText(const tindel::Score& score, Measure measure) {
+    if (measure == Measure::normalized) return formatValue(score, measure);
+    return std::to_string(score.distance);
+}
+
+std::vector<std::string> row(std::size_t rank, const QueryRanking& query,
+                             const tindel::Ranked& item, Measure measure) {
+    const tindel::Score& score = item.score;
+    const bool closest = hasClosest(score);
+    std::vector<std::string> fields{std::to_string(rank), printablePath(query.path.c_str()),
+                                    printablePath(item.name.c_str())};
+    if (measure == Measure::occurrences) fields.push_back(std::to_string(score.occurrences));
+    fields.push_back(closest ? distanceText(score, measure) : "");
+    fields.push_back(closest ? std::to_string(score.transposition) : "");
+    if (hasEnd(measure)) fields.push_back(closest ? std::to_string(score.end) : "");
+    fields.push_back(std::to_string(score.queryLength));
+    fields.push_back(std::to_string(score.itemLength));
+    return fields;
+}
+
+std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOptions& options,
+                 ItemCounts counts) {
+    const Measure measure = options.measure;
+    nlohmann::ordered_json document;
+    document["measure"] = std::string(tindel::measureName(measure));
+    if (measure == Measure::occurrences) document["k"] = options.k;
+    document["queries"] = nlohmann::ordered_json::array();
+    for (const QueryRanking& query : rankings) {
+        nlohmann::ordered_json entry;
+        entry["query"] = printablePath(query.path.c_str());
+        entry["query_length"] = query.length;
+        entry["results"] = nlohmann::ordered_json::array();
+        std::size_t rank = 0;
+        for (const tindel::Ranked& item : query.ranked) {
+            const tindel::Score& score = item.score;
+            nlohmann::ordered_json result;
+            result["rank"] = ++rank;
+            result["item"] = printablePath(item.name.c_str());
+            if (measure == Measure::occurrences) result["occurrences"] = score.occurrences;
+            if (!hasClosest(score)) {
+                result["distance"] = nullptr;
+                result["transposition"] = nullptr;
+                result["end"] = nullptr;
+            } else {
+                if (measure == Measure::normalized)
+                    result["distance"] = tindel::scoreValue(score, measure);
+                else
+                    result["distance"] = score.distance;
+                result["transposition"] = score.transposition;
+                if (hasEnd(measure)) result["end"] = score.end;
+            }
+            result["item_length"] = score.itemLength;
+            entry["results"].push_back(std::move(result));
+        }
+        document["queries"].push_back(std::move(entry));
+    }
+    document["items"] = counts.scored;
+    document["skipped"] = counts.skipped;
+    return document.dump(2) + "\n";
+}
+
+}  // namespace
+
+std::string formatValue(const tindel::Score& score, Measure measure) {
+    if (measure == Measure::occurrences) return std::to_string(score.occurrences);
+    if (measure != Measure::normalized) return std::to_string(score.distance);
+    char text[64];
+    const auto written =
+        std::to_chars(text, text + sizeof text, tindel::scoreValue(score, measure));
+    return std::string(text, written.ptr);
+}
+
+std::string formatRankings(const std::vector<QueryRanking>& rankings,
+                           const tindel::RankOptions& options, Format format, ItemCounts counts) {
+    if (format == Format::json) return json(rankings, options, counts);
+    std::string out;
+    appendLine(out, header(options.measure), format);
+    for (const QueryRanking& query : rankings) {
+        std::size_t rank = 0;
+        for (const tindel::Ranked& item : query.ranked)
+            appendLine(out, row(++rank, query, item, options.measure), format);
+    }
+    return out;
+}
+
+std::string formatMatrix(const std::vector<std::string>& queryPaths,
+                         std::vector<tindel::ScoredItem> items, Measure measure) {
+    std::sort(items.begin(), items.end(),
+              [](const tindel::ScoredItem& a, const tindel::ScoredItem& b) {
+                  return a.name != b.name ? a.name < b.name : a.index < b.index;
+              });
+    std::string out;
+    std::vector<std::string> fields{"query"};
+    for (const tindel::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
+    appendLine(out, fields, Format::csv);
+    for (std::size_t q = 0; q < queryPaths.size(); ++q) {
+        fields.assign(1, printablePath(queryPaths[q].c_str()));
+        for (const tindel::ScoredItem& item : items)
+            fields.push_back(formatValue(item.scores[q], measure));
+        appendLine(out, fields, Format::csv);
+    }
+    return out;
+}

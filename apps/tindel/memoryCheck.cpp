@@ -1,0 +1,112 @@
+#include "memoryCheck.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "matches/allTranspositionLists.h"
+#include "matches/matchList.h"
+#include "rbtree/redBlackTree.h"
+#include "search/occurrences.h"
+#include "structures/predecessorTree.h"
+
+namespace {
+
+// Resident size of the program before it holds any data: code, libraries and stdio buffers
+// (2.9 MB measured for the Release build with glibc and libstdc++ on x86-64).
+const int64_t programBytes = 3 << 20;
+
+const int64_t pageBytes = 4096;
+const int64_t hugePageBytes = 2 << 20;
+
+// What of a run depends on the symbols and not only on the lengths.
+struct listStorage {
+    int64_t listM;        // bytes of the match list of transposition 0
+    int64_t allLists;     // bytes of the 513 lists of all transpositions
+    int64_t largestList;  // entries of the longest of those lists
+};
+
+// Number of leaves of a predecessor trie over 0..bound: the least power of two above bound,
+// 4 for bound 0.
+int64_t trieLeaves(int64_t bound) {
+    int64_t leaves = 4;
+    while (leaves <= bound) leaves *= 2;
+    return leaves;
+}
+
+// Every allocation of a run counted once, as the allocator hands it out.
+int64_t peakOf(int64_t m, int64_t n, const listStorage& lists) {
+    // Some hundred bytes per pair of positions at most: beyond this the sum would leave 64 bits,
+    // and the run any machine.
+    if (m * n > INT64_MAX / 128) return INT64_MAX;
+    const int64_t rows = m + 2;
+    const int64_t buffers = allocatedBytes(m + 2) + allocatedBytes(n + 2);
+    const int64_t index = m * allocatedBytes(sizeof(integerNode));
+    // The table is one block of rows; of its last row only one cell is ever written: a long row
+    // stays untouched, but for the page of that cell.
+    const int64_t table =
+        allocatedBytes((rows - 1) * (n + 2) * 4) + pageBytes + allocatedBytes(rows * 8);
+    const int64_t marks = 2 * allocatedBytes((n + 1) * 4);
+
+    // One at a time: a tree sweep's tree, one node per entry of its list (its pool is touched
+    // only as far as it is used, but for the copy it grows by); a trie sweep's value array and
+    // trie; an occurrence list, one node per position of B at most. The sweeps run on lists
+    // with a match, of which there are none when A or B is empty; those of the block of
+    // transposition 0 end before the table is allocated, and weigh less than it.
+    const int64_t tree = treePeakBytes(lists.largestList);
+    const int64_t trie = 2 * trieLeaves(m + 1) * static_cast<int64_t>(sizeof(trieNode));
+    const int64_t trieSweep = allocatedBytes(rows * 4) + allocatedBytes(trie);
+    const int64_t sweeps = m > 0 && n > 0 ? std::max(tree, trieSweep) : 0;
+    const int64_t occurrences =
+        allocatedBytes(sizeof(occList)) + (n + 1) * allocatedBytes(sizeof(occNode));
+    const int64_t scratch = std::max(sweeps, occurrences);
+
+    const int64_t counted =
+        buffers + index + lists.listM + lists.allLists + table + marks + scratch;
+    // One per cent more for what the count leaves out: the chunk heads of a tree, pages that the
+    // allocator keeps after a release, a C library that rounds a little differently.
+    return programBytes + counted + counted / 100;
+}
+
+}  // namespace
+
+int64_t allocatedBytes(int64_t bytes) { return std::max<int64_t>(32, (bytes + 8 + 15) / 16 * 16); }
+
+int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m, int n) {
+    int64_t countA[256], countB[256];
+    countSymbols(A, m, countA);
+    countSymbols(B, n, countB);
+    // Each list takes whole pages; those of all transpositions one mapping of huge pages.
+    listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), hugePageBytes, 0};
+    for (int t = -256; t <= 256; ++t) {
+        const int64_t entries = matchListEntries(countA, countB, t);
+        lists.allLists += matchListBytes(entries);
+        lists.largestList = std::max(lists.largestList, entries);
+    }
+    return peakOf(m, n, lists);
+}
+
+int64_t leastPeakMemory(int64_t m, int64_t n) {
+    // Whatever the symbols, the lists of all transpositions hold every pair of positions once
+    // and two framing entries each; the list of transposition 0 may hold only those two, and
+    // the longest list may be too short for its tree to outweigh the other scratch.
+    const int64_t entry = sizeof(matchNode);
+    const listStorage lists{matchListBytes(2), (m * n + 2 * transpositionSlots) * entry, 2};
+    return peakOf(m, n, lists);
+}
+
+int64_t physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<int64_t>(pages) * pageSize;
+}
+
+void checkMemory(int64_t needed) {
+    const int64_t available = physicalMemory();
+    if (available > 0 && needed > available)
+        throw runTooLarge("the run needs about " + std::to_string(needed) +
+                          " bytes of memory, the machine has " + std::to_string(available));
+}

@@ -1,0 +1,67 @@
+#!/usr/bin/env python3
+"""Ranks the melodies of a folder of MIDI files against a query, in any key, and prints the best
+ten with the transposition that fits each to the query.
+
+    /usr/bin/python3 examples/rank.py QUERY FOLDER [-n N] [--measure M]
+
+QUERY and the files of FOLDER (read recursively) are read as tindel-rank reads them: a file that
+starts with "MThd" is MIDI and its melody is taken (the first track with notes, channel 10 left
+out); any other file holds pitch bytes, one MIDI note number per note. A file that cannot be
+read, or holds no melody, is skipped with a warning. For the example collection (made by
+bash examples/make-collection):
+
+    /usr/bin/python3 examples/rank.py build/examples/query.pitch build/examples/collection
+"""
+
+import argparse
+import pathlib
+import sys
+
+import tindel
+
+
+def melody(path):
+    """The pitch bytes of the melody in the file at path."""
+    data = path.read_bytes()
+    if data.startswith(b"MThd"):
+        return tindel.read_midi(path)
+    if not data:
+        raise ValueError(f"{path}: empty file")
+    return data
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("query", type=pathlib.Path)
+    parser.add_argument("folder", type=pathlib.Path)
+    parser.add_argument("-n", type=int, default=10, help="how many to print (default 10)")
+    parser.add_argument("--measure", default="global",
+                        choices=["global", "normalized", "local"], help="default: global")
+    options = parser.parse_args()
+
+    try:
+        query = melody(options.query)
+    except (OSError, ValueError) as error:
+        sys.exit(f"rank.py: cannot read the query: {error}")
+    paths, melodies = [], []
+    for path in sorted(options.folder.rglob("*")):
+        if not path.is_file():
+            continue
+        try:
+            melodies.append(melody(path))
+            paths.append(path)
+        except (OSError, ValueError) as error:
+            print(f"rank.py: skipped: {error}", file=sys.stderr)
+    if not melodies:
+        sys.exit(f"rank.py: no melodies in {options.folder}")
+
+    best = tindel.extract(query, melodies, limit=options.n, measure=options.measure)
+    print(f"{len(melodies)} melodies ranked against {options.query} ({len(query)} notes)")
+    print(f"{'rank':>4}  {'distance':>8}  {'transposition':>13}  melody")
+    for rank, (index, distance, transposition) in enumerate(best, 1):
+        shown = f"{distance:.4f}" if isinstance(distance, float) else str(distance)
+        print(f"{rank:>4}  {shown:>8}  {transposition:>+13}  {paths[index]}")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,50 @@
+// The melody of a MIDI file held in memory, as tindel-rank and midi2pitch take it. Reading the
+// file is left to Python (tindel.read_midi), which raises the usual OSError subclasses.
+#include "midi/midiMelody.h"
+
+#include "arguments.h"
+#include "bindings.h"
+
+namespace py = pybind11;
+
+namespace tindel::python {
+
+namespace {
+
+py::bytes midiMelodyOf(py::handle data, py::handle track, py::handle channel, py::handle highest) {
+    const std::vector<std::uint8_t> bytes = toSequence(data, "data");
+    MidiChoice choice;
+    if (const std::optional<long long> number = toOptionalInteger(track, "track", 1, 65535))
+        choice.track = static_cast<int>(*number);
+    if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))
+        choice.channel = static_cast<int>(*number);
+    if (!PyBool_Check(highest.ptr()))
+        throw py::type_error(std::string("highest: expected a bool, got ") +
+                             Py_TYPE(highest.ptr())->tp_name);
+    choice.highest = highest.ptr() == Py_True;
+    std::vector<std::uint8_t> melody;
+    {
+        const py::gil_scoped_release unlocked;
+        melody = readMidiMelody(bytes, choice);
+    }
+    return py::bytes(reinterpret_cast<const char*>(melody.data()), melody.size());
+}
+
+}  // namespace
+
+void bindMidi(py::module_& module) {
+    py::register_exception<MidiError>(module, "MidiError", PyExc_ValueError);
+    module.attr("MidiError").attr("__module__") = "tindel";
+    module.attr("MidiError").attr("__doc__") =
+        "A MIDI file that is damaged, of a kind not read (only formats 0 and 1 with ticks per "
+        "quarter note are), or without a note of the chosen track and channel. A ValueError.";
+
+    module.def("_midi_melody", &midiMelodyOf, py::arg("data"), py::arg("track") = py::none(),
+               py::arg("channel") = py::none(), py::arg("highest") = false,
+               R"(_midi_melody(data, track=None, channel=None, highest=False)
+--
+
+The melody of the MIDI file whose bytes are data, as read_midi gives it.)");
+}
+
+}  // namespace tindel::python

@@ -1,0 +1,144 @@
+// Ranking a collection against a query, and the matrix of every query against every choice, by
+// the ranking library that tindel-rank runs, on as many threads as asked, without the GIL.
+#include <pybind11/numpy.h>
+
+#include <algorithm>
+#include <climits>
+#include <span>
+
+#include "arguments.h"
+#include "bindings.h"
+
+namespace py = pybind11;
+
+namespace tindel::python {
+
+namespace {
+
+// A score as Python sees it: the distance (global, local), the normalized distance as a float,
+// or the number of occurrences.
+py::object valueOf(const Score& score, Measure measure) {
+    switch (measure) {
+        case Measure::normalized: return py::float_(scoreValue(score, measure));
+        case Measure::occurrences: return py::int_(score.occurrences);
+        case Measure::global:
+        case Measure::local: break;
+    }
+    return py::int_(score.distance);
+}
+
+py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
+                   py::handle workers, py::handle k) {
+    const std::vector<std::uint8_t> melody = toSequence(query, "query");
+    const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
+    RankOptions options;
+    options.measure = toMeasure(measure);
+    options.k = toK(k, options.measure);
+    // The library keeps every item for a limit of 0; Python says None.
+    options.limit =
+        static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
+    options.workers = toWorkers(workers);
+    const std::vector<Sequence> views = viewsOf(items);
+    std::vector<Ranked> ranked;
+    {
+        const py::gil_scoped_release unlocked;
+        ranked = extract(melody, views, options);
+    }
+    py::list best;
+    for (const Ranked& each : ranked)
+        best.append(py::make_tuple(each.index, valueOf(each.score, options.measure),
+                                   each.score.transposition));
+    return best;
+}
+
+// The library's cdist holds a Score (48 bytes) per cell until it returns; taking the queries
+// a slice at a time bounds those to about 48 MB beside the matrix, whatever its size.
+constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
+
+// Fills the row-major matrix cells with value(score) of every query against every choice.
+template <typename Cell, typename Value>
+void fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const Sequence> choices,
+                Measure measure, int k, int workers, Value value) {
+    const std::size_t rows =
+        std::max<std::size_t>(1, cellsPerSlice / std::max<std::size_t>(1, choices.size()));
+    for (std::size_t first = 0; first < queries.size(); first += rows) {
+        const std::span<const Sequence> slice =
+            queries.subspan(first, std::min(rows, queries.size() - first));
+        const std::vector<Score> scores = cdist(slice, choices, measure, k, workers);
+        Cell* cell = cells + first * choices.size();
+        for (const Score& score : scores) *cell++ = value(score);
+    }
+}
+
+py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py::handle workers,
+                  py::handle k) {
+    const std::vector<std::vector<std::uint8_t>> rows = toSequences(queries, "queries");
+    const std::vector<std::vector<std::uint8_t>> columns = toSequences(choices, "choices");
+    const Measure chosen = toMeasure(measure);
+    const int limit = toK(k, chosen);
+    const int threads = toWorkers(workers);
+    const std::vector<Sequence> rowViews = viewsOf(rows), columnViews = viewsOf(columns);
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
+                                         static_cast<py::ssize_t>(columns.size())};
+    // The matrix is not yet seen by any Python code, so it is filled without the GIL.
+    if (chosen == Measure::normalized) {
+        py::array_t<double> matrix(shape);
+        double* cells = matrix.mutable_data();
+        {
+            const py::gil_scoped_release unlocked;
+            fillScores(cells, rowViews, columnViews, chosen, limit, threads,
+                       [chosen](const Score& score) { return scoreValue(score, chosen); });
+        }
+        return matrix;
+    }
+    py::array_t<std::int32_t> matrix(shape);
+    std::int32_t* cells = matrix.mutable_data();
+    {
+        const py::gil_scoped_release unlocked;
+        fillScores(
+            cells, rowViews, columnViews, chosen, limit, threads, [chosen](const Score& score) {
+                return chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences)
+                                                      : score.distance;
+            });
+    }
+    return matrix;
+}
+
+}  // namespace
+
+void bindRanking(py::module_& module) {
+    module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::arg("limit") = 10,
+               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
+               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None)
+--
+
+The best `limit` choices for query, best first, as a list of (index, score, transposition):
+index is the position of the choice in choices, score its value under the measure, and
+transposition the t of query + t that reaches it. Ties go to the lower index. The same ranking
+as tindel-rank's, which prunes choices that cannot enter the list.
+
+query: a sequence (bytes, bytearray, memoryview, a numpy integer array or a sequence of ints
+    0..255).
+choices: an iterable of such sequences (a list, a tuple, the rows of a 2-D uint8 array...).
+limit: how many to return, or None for every choice.
+measure: 'global' (the default): d_ID^t, an int, smallest first;
+    'normalized': d_ID^t / (len(query) + len(choice)), a float, smallest first;
+    'local': the least indel distance of query + t to a passage of the choice, smallest first;
+    'occurrences': the number of end positions of the choice within distance k of some
+    query + t, an int, most first.
+workers: threads to use, -1 for every core.
+k: for measure='occurrences' only, the largest distance that counts.)");
+
+    module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
+               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
+               R"(cdist(queries, choices, measure='global', workers=-1, k=None)
+--
+
+The score of every query against every choice as a numpy matrix of len(queries) rows and
+len(choices) columns: numpy.int32 for the measures 'global', 'local' and 'occurrences',
+numpy.float64 for 'normalized'. The measures, workers and k are those of extract.
+
+queries, choices: iterables of sequences, as choices of extract.)");
+}
+
+}  // namespace tindel::python

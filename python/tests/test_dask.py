@@ -1,0 +1,122 @@
+"""tindel.dask on a LocalCluster of two worker processes: the same results as the local
+functions, for every measure and block size, also when a worker dies during the run."""
+
+import logging
+import os
+import signal
+import threading
+import time
+
+import pytest
+from distributed import Client, LocalCluster
+
+import tindel
+import tindel.dask
+from conftest import edited, random_melody
+
+MEASURES = ["global", "normalized", "local", "occurrences"]
+
+
+def k_for(measure):
+    return 2 if measure == "occurrences" else None
+
+
+def cluster(threads):
+    return LocalCluster(n_workers=2, threads_per_worker=threads, processes=True,
+                        dashboard_address=":0", silence_logs=logging.CRITICAL)
+
+
+@pytest.fixture(scope="module")
+def client():
+    with cluster(threads=2) as local, Client(local) as connected:
+        yield connected
+
+
+@pytest.fixture(scope="module")
+def melodies():
+    import random
+    generator = random.Random(11)
+    tunes = [random_melody(generator, generator.randint(5, 60)) for _ in range(12)]
+    return tunes + [edited(generator, tune, generator.randint(-5, 5), 3) for tune in tunes] + [b""]
+
+
+@pytest.mark.parametrize("measure", MEASURES)
+def test_cdist_on_the_cluster_equals_the_local_one(client, melodies, measure):
+    queries = melodies[3:20]
+    expected = tindel.cdist(queries, melodies, measure=measure, k=k_for(measure))
+    for block in [2, 7, 256]:
+        matrix = tindel.dask.cdist(queries, melodies, client=client, block=block,
+                                   measure=measure, k=k_for(measure))
+        assert matrix.dtype == expected.dtype
+        assert matrix.tolist() == expected.tolist()
+
+
+@pytest.mark.parametrize("measure", MEASURES)
+def test_extract_on_the_cluster_equals_the_local_one(client, melodies, measure):
+    for query in melodies[:3]:
+        for limit in [1, 5, None]:
+            expected = tindel.extract(query, melodies, limit=limit, measure=measure, k=k_for(measure))
+            for block in [1, 3, 4096]:
+                assert tindel.dask.extract(query, melodies, client=client, block=block, limit=limit,
+                                           measure=measure, k=k_for(measure)) == expected
+
+
+def test_the_current_client_and_empty_inputs(client, melodies):
+    # client=None takes the client made last, the fixture's.
+    assert tindel.dask.cdist(melodies[:2], melodies).tolist() == tindel.cdist(melodies[:2], melodies).tolist()
+    assert tindel.dask.cdist([], melodies, client=client).shape == (0, len(melodies))
+    assert tindel.dask.cdist(melodies, [], client=client, measure="normalized").dtype == "float64"
+    assert tindel.dask.extract(b"abc", [], client=client) == []
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda c: tindel.dask.cdist([b"a"], [b"b"], client=c, block=0), ValueError,
+     "block: expected a positive int, got 0"),
+    (lambda c: tindel.dask.extract(b"a", [b"b"], client=c, block="8"), TypeError, "block: expected an int"),
+    (lambda c: tindel.dask.cdist([b"a", "b"], [b"b"], client=c), TypeError, r"queries\[1\]: expected bytes"),
+    (lambda c: tindel.dask.cdist([b"a"], [[300]], client=c), ValueError, r"choices\[0\]\[0\] is 300"),
+    (lambda c: tindel.dask.cdist([b"a"], b"ab", client=c), TypeError, "choices: expected an iterable"),
+    (lambda c: tindel.dask.extract("a", [b"b"], client=c), TypeError, "query: expected bytes"),
+    (lambda c: tindel.dask.cdist([b"a"], [b"b"], client=c, measure="local", k=1), ValueError, "k: goes with"),
+    (lambda c: tindel.dask.extract(b"a", [b"b"], client=c, limit=0), ValueError, "limit: expected an int"),
+    (lambda c: tindel.dask.cdist([b"a"], [b"b"], client="tcp://x"), TypeError,
+     "client: expected a distributed.Client, got str"),
+])
+def test_bad_arguments_are_named_before_anything_runs(client, call, error, message):
+    with pytest.raises(error, match="^" + message):
+        call(client)
+
+
+def test_a_worker_killed_during_the_run_changes_nothing():
+    import random
+    generator = random.Random(5)
+    melodies = [random_melody(generator, generator.randint(300, 600)) for _ in range(160)]
+    expected = tindel.cdist(melodies, melodies)
+    with cluster(threads=1) as local, Client(local) as connected:
+        pids = connected.run(os.getpid)
+        outcome = {}
+
+        def run():
+            try:
+                outcome["matrix"] = tindel.dask.cdist(melodies, melodies, client=connected, block=8)
+            except BaseException as error:  # reported by the assertions below
+                outcome["error"] = error
+
+        runner = threading.Thread(target=run)
+        runner.start()
+        # Kill a worker once both are busy with tasks, and some results are in.
+        victim = None
+        while victim is None and runner.is_alive():
+            busy = [address for address, keys in connected.processing().items() if keys]
+            finished = connected.run_on_scheduler(
+                lambda dask_scheduler: sum(task.state == "memory" for task in dask_scheduler.tasks.values()))
+            if len(busy) == 2 and finished >= 4:
+                victim = busy[0]
+            else:
+                time.sleep(0.01)
+        assert victim is not None, "the run finished before a worker could be killed: make it longer"
+        os.kill(pids[victim], signal.SIGKILL)
+        assert runner.is_alive(), "the run finished before the kill took effect: make it longer"
+        runner.join()
+        assert "error" not in outcome, outcome.get("error")
+        assert outcome["matrix"].tolist() == expected.tolist()

@@ -1,0 +1,49 @@
+# Types of the extension module tindel._tindel, whose functions the package tindel re-exports.
+from typing import Iterable, List, Literal, Optional, Sequence, Tuple, Union
+
+import numpy
+import numpy.typing
+
+# A sequence of symbols 0..255: bytes-like, a one-dimensional numpy integer array, or ints.
+SequenceLike = Union[
+    bytes, bytearray, memoryview, numpy.typing.NDArray[numpy.integer], Sequence[int]
+]
+Method = Literal["dense", "sparse", "sparsefast", "bitparallel"]
+Measure = Literal["global", "normalized", "local", "occurrences"]
+
+__version__: str
+
+class MidiError(ValueError): ...
+
+def indel_distance(a: SequenceLike, b: SequenceLike, method: Method = "bitparallel") -> int: ...
+def gap_limited_distance(
+    a: SequenceLike, b: SequenceLike, alpha: int, method: Literal["dense", "sparse"] = "sparse"
+) -> Optional[int]: ...
+def transposition_invariant_distance(
+    a: SequenceLike, b: SequenceLike, method: Method = "bitparallel"
+) -> Tuple[int, int]: ...
+def search(
+    pattern: SequenceLike, text: SequenceLike, k: int, method: Literal["dense", "sparse"] = "dense"
+) -> List[Tuple[int, int, int]]: ...
+def extract(
+    query: SequenceLike,
+    choices: Iterable[SequenceLike],
+    limit: Optional[int] = 10,
+    measure: Measure = "global",
+    workers: int = -1,
+    k: Optional[int] = None,
+) -> List[Tuple[int, Union[int, float], int]]: ...
+def cdist(
+    queries: Iterable[SequenceLike],
+    choices: Iterable[SequenceLike],
+    measure: Measure = "global",
+    workers: int = -1,
+    k: Optional[int] = None,
+) -> numpy.ndarray: ...
+def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
+def _midi_melody(
+    data: SequenceLike,
+    track: Optional[int] = None,
+    channel: Optional[int] = None,
+    highest: bool = False,
+) -> bytes: ...

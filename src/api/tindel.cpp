@@ -1,0 +1,116 @@
+// The public functions: each checks its arguments, builds the buffers and structures that its
+// method needs, owned for the call, and calls the internal algorithm.
+#include "tindel/tindel.h"
+
+#include <climits>
+#include <cstddef>
+
+#include "api/inputs.h"
+#include "api/matchData.h"
+#include "distance/bitParallel.h"
+#include "distance/denseGapLimited.h"
+#include "distance/denseIndel.h"
+#include "distance/sparseDistance.h"
+#include "distance/sparseFast.h"
+#include "distance/sparseGapLimited.h"
+#include "structures/distanceTable.h"
+#include "transpositions/leastOverTranspositions.h"
+#include "transpositions/searchOverTranspositions.h"
+
+namespace tindel {
+
+namespace {
+
+const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";
+
+TranspositionResult resultOf(leastDistance least) { return {least.distance, least.transposition}; }
+
+// The end positions whose best distance is at most k.
+std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
+    std::vector<Occurrence> occurrences;
+    for (std::size_t j = 1; j < ends.size(); ++j)
+        if (ends[j].distance != noTransposition.distance && ends[j].distance <= k)
+            occurrences.push_back({j, ends[j].transposition, ends[j].distance});
+    return occurrences;
+}
+
+}  // namespace
+
+int indelDistance(Sequence a, Sequence b, Method method) {
+    const auto [m, n, A, B] = inputsOf("indelDistance", "a", a, "b", b);
+    switch (method) {
+        case Method::dense: {
+            distanceTable table(m + 1, n + 1);
+            return processDP(A.data(), B.data(), m, n, table.rows(), 0);
+        }
+        case Method::sparse: {
+            const matchesOfZero matches(A.data(), B.data(), m, n);
+            return processSparse(m, n, &matches.M);
+        }
+        case Method::sparseFast: {
+            const matchesOfZero matches(A.data(), B.data(), m, n);
+            return processSparseFast(m, n, &matches.M);
+        }
+        case Method::bitParallel: {
+            const bitMasks masks = makeBitMasks(A.data() + 1, a.size());
+            return m + n - 2 * static_cast<int>(bitParallelLcs(masks, B.data() + 1, b.size(), 0));
+        }
+    }
+    notOffered("indelDistance", method, everyMethod);
+}
+
+std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method method) {
+    requireDenseOrSparse("gapLimitedDistance", method);
+    const auto [m, n, A, B] = inputsOf("gapLimitedDistance", "a", a, "b", b);
+    const matchesOfZero matches(A.data(), B.data(), m, n);
+    int distance;
+    if (method == Method::dense) {
+        distanceTable table(m + 2, n + 2);
+        distance = processDPAlpha(m, n, &matches.M, table.rows(), alpha);
+    } else {
+        distance = processSparseAlpha(B.data(), m, n, &matches.M, matches.Sigma, alpha);
+    }
+    if (distance == INT_MAX) return std::nullopt;
+    return distance;
+}
+
+TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Method method) {
+    const auto [m, n, A, B] = inputsOf("transpositionInvariantDistance", "a", a, "b", b);
+    switch (method) {
+        case Method::dense: {
+            distanceTable table(m + 1, n + 1);
+            return resultOf(denseOverTranspositions(A.data(), B.data(), m, n, table.rows(),
+                                                    matchingOf(A.data(), B.data(), m, n)));
+        }
+        case Method::sparse: {
+            const allMatchLists lists(A.data(), B.data(), m, n);
+            return resultOf(sparseOverTranspositions(m, n, lists.Mt));
+        }
+        case Method::sparseFast: {
+            const allMatchLists lists(A.data(), B.data(), m, n);
+            return resultOf(sparseFastOverTranspositions(m, n, lists.Mt));
+        }
+        case Method::bitParallel: {
+            // Without a matched pair the kernel gives LCS 0 at t = 0: m + n at t = 0.
+            const bestTransposition best =
+                bitParallelBest(A.data() + 1, a.size(), B.data() + 1, b.size());
+            return {m + n - 2 * static_cast<int>(best.lcs), best.transposition};
+        }
+    }
+    notOffered("transpositionInvariantDistance", method, everyMethod);
+}
+
+std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
+    requireDenseOrSparse("searchOccurrences", method);
+    const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
+    if (method == Method::dense) {
+        distanceTable table(m + 1, n + 1);
+        return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
+                                                  matchingOf(A.data(), B.data(), m, n)),
+                      k);
+    }
+    const allMatchLists lists(A.data(), B.data(), m, n);
+    return within(sparseEndsOverTranspositions(m, n, lists.Mt), k);
+}
+
+}  // namespace tindel

@@ -1,0 +1,47 @@
+// Length of the longest common subsequence by the bit-vector recurrence over 64-bit words, for one
+// transposition and the best over all transpositions. Sequences are 0-based byte arrays.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// Match masks of a for the bit-vector LCS: bits[c * words + w] has bit p % 64 set when
+// a[64 * w + p] == c. words is ceil(m / 64); bits holds 256 * words words.
+struct bitMasks {
+    std::size_t words;
+    std::vector<std::uint64_t> bits;
+};
+
+// The match masks of a[0..m) (only read).
+bitMasks makeBitMasks(const std::uint8_t* a, std::size_t m);
+
+// LCS(a + t, b) for the sequence a whose masks are `masks` and b[0..n) (only read), compared
+// without wrap-around (a[p] + t == b[j] as ints), in time proportional to n * masks.words.
+std::size_t bitParallelLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t);
+
+// How many times each byte value occurs in s[0..n) (only read).
+using symbolCounts = std::array<std::size_t, 256>;
+symbolCounts countSymbols(const std::uint8_t* s, std::size_t n);
+
+// The histogram bound on LCS(a + t, b) for every t in -255..255, at index t + 255: the sum over c
+// of min(countA[c], countB[c + t]) for the symbol counts of a and b. It is 0 exactly when no pair
+// matches under t; no other transposition can match.
+using transpositionBounds = std::array<std::size_t, 511>;
+transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB);
+
+// The largest histogram bound over all transpositions: no LCS(a + t, b) exceeds it, so an item
+// whose bound falls short of what a list needs cannot enter it.
+std::size_t bestHistogramBound(const symbolCounts& countA, const symbolCounts& countB);
+
+// The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
+// and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair
+// matches. Transpositions whose histogram bound is below minLcs, or cannot beat the best found so
+// far, are skipped; so with minLcs > 0 the result is exact only when its lcs >= minLcs.
+struct bestTransposition {
+    std::size_t lcs;
+    int transposition;
+};
+bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
+                                  std::size_t n, std::size_t minLcs = 0);

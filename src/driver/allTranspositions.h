@@ -1,9 +1,0 @@
-// The comparison and search block over all transpositions.
-#pragma once
-
-// Builds the 513 lists of the global Mt; computes d_ID^t(A, B) by the trie sweep, the tree sweep
-// and the dense table and the number of occurrences within distance k by the sparse and the
-// dense search, each timed alone and printed on a line of its own; then releases Sigma, M, Mt,
-// the distance table D (m + 2 rows) and the mark arrays.
-void compareAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n, int k,
-                              int** D);

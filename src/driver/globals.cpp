@@ -1,5 +1,0 @@
-#include "driver/globals.h"
-
-integerList Sigma[256];
-matchList M;
-matchList Mt[transpositionSlots];

@@ -1,0 +1,19 @@
+// Match lists of all 513 transposition slots, and the release of the long-lived match data.
+#pragma once
+
+#include "matches/matchList.h"
+
+// Number of transposition slots: slot i holds transposition t = i - 256, for t = -256..256.
+constexpr int transpositionSlots = 513;
+
+// Builds the 513 match lists into Mt (whose slots hold nothing before) in one pass over all
+// pairs of positions: pair (p, j) goes to slot B[j] - A[p] + 256. Each slot equals the list that
+// preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots share one mapping, each
+// starting on a page of its own (releaseMatchList releases one). Throws std::bad_alloc, with no
+// slot started, on exhausted memory.
+void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
+                                 matchList* Mt);
+
+// Releases the position index Sigma, the list M and the 513 lists of Mt. Nothing is reset; all of
+// them are dead afterwards. (The distance table releases itself: structures/distanceTable.h.)
+void cleanUp(integerList* Sigma, matchList* M, matchList* Mt);

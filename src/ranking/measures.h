@@ -1,0 +1,36 @@
+// The score of one pair under each measure, with the pruning that lets a ranking skip the
+// transpositions and the items that cannot make it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "distance/bitParallel.h"
+#include "ranking/ranking.h"
+
+namespace tindel {
+
+// What the scoring needs of a query, computed once for all items: the melody (not owned; it
+// must outlive this), its symbol counts, its bit-vector match masks and its padded copy for the
+// dense tables.
+struct PreparedQuery {
+    Sequence melody;
+    symbolCounts counts;
+    bitMasks masks;
+    std::vector<unsigned char> padded;
+};
+PreparedQuery prepareQuery(Sequence query);
+
+// Throws std::invalid_argument("tindel::<function>: sequence <name> holds N symbols, more than
+// the 1073741822 it can take") for a sequence longer than the public functions take (the
+// library's limit, under which |query| + |item| stays within the 32-bit distances).
+void checkLength(const char* function, const std::string& name, Sequence sequence);
+
+// The score of item against query under options.measure (options.k for occurrences), exact
+// whenever it can rank before bar or tie with it. When bar is given and options.prune is set,
+// returns nothing for an item whose symbol histograms show that it must rank after bar; with
+// no bar, or without prune, always the exact score. Reads its inputs only.
+std::optional<Score> scoreWithin(const PreparedQuery& query, Sequence item,
+                                 const RankOptions& options, const Score* bar);
+
+}  // namespace tindel

@@ -1,0 +1,33 @@
+// The best N ranked items seen so far, with a total, deterministic order.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "ranking/ranking.h"
+
+namespace tindel {
+
+// Whether a ranks before b: by score under the measure, ties by name, then by index.
+bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure);
+
+// The kept items: all of them when limit is 0, else the best `limit`, held as a heap whose
+// front is the worst kept item.
+struct TopN {
+    Measure measure = Measure::global;
+    std::size_t limit = 0;
+    std::vector<Ranked> kept;
+};
+
+// Keeps entry when there is room or it ranks before the worst kept item (which then goes);
+// returns whether it was kept.
+bool offer(TopN& top, Ranked&& entry);
+
+// The score an item must reach (rank before, or tie and win on name and index) to be kept:
+// the worst kept score once limit items are kept, nothing before (or when limit is 0).
+std::optional<Score> bar(const TopN& top);
+
+// The kept items, best first.
+std::vector<Ranked> bestFirst(TopN top);
+
+}  // namespace tindel

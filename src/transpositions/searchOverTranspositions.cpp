@@ -1,0 +1,72 @@
+#include "transpositions/searchOverTranspositions.h"
+
+#include <cstddef>
+
+#include "search/denseSearch.h"
+#include "search/sparseSearch.h"
+
+namespace {
+
+void clearMarks(int n, int* openMarks, int* closeMarks) {
+    for (int j = 1; j <= n; ++j) {
+        openMarks[j] = 0;
+        closeMarks[j] = 0;
+    }
+}
+
+// The transpositions the dense search computes: those with a match, or t = 0 for an empty A,
+// which occurs everywhere under every transposition alike.
+matchingTranspositions denseSearched(int m, const matchingTranspositions& matching) {
+    if (m > 0) return matching;
+    matchingTranspositions zero{};
+    zero[256] = true;
+    return zero;
+}
+
+// Keeps at every end position j the better of ends[j] and (distance[j], t).
+void keepBest(int n, const int* distance, int t, std::vector<leastDistance>& ends) {
+    for (int j = 1; j <= n; ++j)
+        if (beats(distance[j], t, ends[j])) ends[j] = {distance[j], t};
+}
+
+}  // namespace
+
+int sparseSearchOverTranspositions(int m, int n, int k, const matchList* Mt, int* openMarks,
+                                   int* closeMarks, occList* list) {
+    clearMarks(n, openMarks, closeMarks);
+    forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        searchOccurrences(m, n, k, t, &Mt[t + 256], openMarks, closeMarks);
+    });
+    return reportOccurrences(n, openMarks, closeMarks, list);
+}
+
+int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
+                                  int k, int** D, const matchingTranspositions& matching,
+                                  int* openMarks, int* closeMarks, occList* list) {
+    clearMarks(n, openMarks, closeMarks);
+    forMatchingTranspositions(denseSearched(m, matching),
+                              [&](int t) { searchDP(A, B, m, n, k, D, t, openMarks, closeMarks); });
+    return reportOccurrences(n, openMarks, closeMarks, list);
+}
+
+std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt) {
+    std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
+    std::vector<int> distance(static_cast<size_t>(n) + 1);
+    forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        sparseEndDistances(m, n, &Mt[t + 256], distance.data());
+        keepBest(n, distance.data(), t, ends);
+    });
+    return ends;
+}
+
+std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
+                                                       const unsigned char* B, int m, int n,
+                                                       int** D,
+                                                       const matchingTranspositions& matching) {
+    std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
+        fillSearchTable(A, B, m, n, D, t);
+        keepBest(n, D[m], t, ends);
+    });
+    return ends;
+}

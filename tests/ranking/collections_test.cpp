@@ -1,0 +1,185 @@
+// Rankings of whole collections: the best N in a deterministic order whatever the pruning and
+// the number of threads, the matrix, and streams with skipped items and failing callbacks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+#include "ranking/ranking.h"
+
+namespace {
+
+using tindel::Measure;
+using tindel::Ranked;
+using Melody = std::vector<std::uint8_t>;
+
+// A collection of related melodies: variants of a few tunes, transposed and edited, so that
+// scores tie often and pruning has work to do.
+std::vector<Melody> collection(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<Melody> tunes;
+    for (int tune = 0; tune < 4; ++tune) {
+        Melody melody(10 + random() % 30);
+        for (std::uint8_t& note : melody) note = static_cast<std::uint8_t>(55 + random() % 20);
+        tunes.push_back(melody);
+    }
+    std::vector<Melody> items;
+    for (std::size_t i = 0; i < count; ++i) {
+        Melody melody = tunes[random() % tunes.size()];
+        const int shift = static_cast<int>(random() % 13) - 6;
+        for (std::uint8_t& note : melody) note = static_cast<std::uint8_t>(note + shift);
+        for (unsigned edit = random() % 4; edit > 0 && !melody.empty(); --edit) {
+            const std::size_t at = random() % melody.size();
+            if (random() % 2) melody.erase(melody.begin() + static_cast<long>(at));
+            else melody[at] = static_cast<std::uint8_t>(40 + random() % 40);
+        }
+        items.push_back(melody);
+    }
+    return items;
+}
+
+std::vector<tindel::Sequence> views(const std::vector<Melody>& melodies) {
+    return {melodies.begin(), melodies.end()};
+}
+
+bool same(const Ranked& a, const Ranked& b) {
+    return a.index == b.index && a.name == b.name && a.score.distance == b.score.distance &&
+           a.score.transposition == b.score.transposition && a.score.end == b.score.end &&
+           a.score.occurrences == b.score.occurrences;
+}
+
+void expectSameRanking(const std::vector<Ranked>& got, const std::vector<Ranked>& expected) {
+    ASSERT_EQ(got.size(), expected.size());
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_TRUE(same(got[i], expected[i])) << "at rank " << i + 1 << ": item " << got[i].index
+                                               << " where " << expected[i].index << " was expected";
+}
+
+TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
+    const std::vector<Melody> items = collection(300, 77);
+    const std::vector<tindel::Sequence> choices = views(items);
+    const Melody query = items[5];
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+        // Every score, ordered by score and then index: the ranking to expect.
+        std::vector<Ranked> all;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
+        std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
+            return tindel::compareScores(a.score, b.score, measure) < 0;
+        });
+        for (const std::size_t limit : {std::size_t{1}, std::size_t{10}, std::size_t{0}}) {
+            const std::vector<Ranked> expected(
+                all.begin(), limit == 0 ? all.end() : all.begin() + static_cast<long>(limit));
+            for (const bool prune : {true, false})
+                for (const int workers : {1, 8}) {
+                    SCOPED_TRACE(std::string(tindel::measureName(measure)) + " limit " +
+                                 std::to_string(limit) + " workers " + std::to_string(workers) +
+                                 (prune ? " pruned" : ""));
+                    tindel::RankOptions options;
+                    options.measure = measure;
+                    options.k = 3;
+                    options.limit = limit;
+                    options.prune = prune;
+                    options.workers = workers;
+                    expectSameRanking(tindel::extract(query, choices, options), expected);
+                }
+        }
+    }
+}
+
+TEST(Collections, CdistHoldsEveryPairwiseScore) {
+    const std::vector<Melody> queries = collection(7, 5), items = collection(40, 6);
+    for (const Measure measure : {Measure::global, Measure::local, Measure::occurrences}) {
+        const std::vector<tindel::Score> matrix =
+            tindel::cdist(views(queries), views(items), measure, 2, 4);
+        ASSERT_EQ(matrix.size(), queries.size() * items.size());
+        for (std::size_t q = 0; q < queries.size(); ++q)
+            for (std::size_t c = 0; c < items.size(); ++c) {
+                const tindel::Score expected = tindel::score(queries[q], items[c], measure, 2);
+                const tindel::Score& got = matrix[q * items.size() + c];
+                EXPECT_EQ(got.distance, expected.distance);
+                EXPECT_EQ(got.transposition, expected.transposition);
+                EXPECT_EQ(got.occurrences, expected.occurrences);
+            }
+    }
+}
+
+// A stream over names: each name is the item's melody written as its first letter's position.
+struct NamedItems {
+    std::vector<std::string> names;
+    std::vector<Melody> melodies;
+    std::size_t next = 0;
+    std::atomic<std::size_t> done{0};
+    tindel::ItemStream stream() {
+        tindel::ItemStream items;
+        items.next = [this]() -> std::optional<std::string> {
+            if (next == names.size()) return std::nullopt;
+            return names[next++];
+        };
+        items.load = [this](const std::string& name, Melody& melody) {
+            const std::size_t at = static_cast<std::size_t>(
+                std::find(names.begin(), names.end(), name) - names.begin());
+            if (melodies[at].empty()) return false;  // stands for an item that cannot be read
+            melody = melodies[at];
+            return true;
+        };
+        items.done = [this] { ++done; };
+        return items;
+    }
+};
+
+TEST(Collections, StreamTiesGoByNameAndSkippedItemsAreLeftOut) {
+    NamedItems source;
+    // Four items at distance 0 from the query, streamed out of name order, one unreadable,
+    // and one further away.
+    source.names = {"d", "b", "unreadable", "c", "a", "far"};
+    source.melodies = {{1, 2, 3}, {11, 12, 13}, {}, {21, 22, 23}, {31, 32, 33}, {1, 2, 9}};
+    const Melody query{5, 6, 7};
+    const std::vector<tindel::Sequence> queries{tindel::Sequence(query)};
+    tindel::RankOptions options;
+    options.limit = 3;
+    for (const int workers : {1, 8}) {
+        source.next = 0;
+        source.done = 0;
+        options.workers = workers;
+        const std::vector<std::vector<Ranked>> ranked =
+            tindel::rankStream(queries, source.stream(), options);
+        ASSERT_EQ(ranked.size(), 1u);
+        ASSERT_EQ(ranked[0].size(), 3u);
+        EXPECT_EQ(ranked[0][0].name, "a");
+        EXPECT_EQ(ranked[0][0].index, 4u);  // the skipped item counts in the index
+        EXPECT_EQ(ranked[0][1].name, "b");
+        EXPECT_EQ(ranked[0][2].name, "c");
+        EXPECT_EQ(source.done, source.names.size());
+
+        source.next = 0;
+        const std::vector<tindel::ScoredItem> scored =
+            tindel::scoreStream(queries, source.stream(), options);
+        ASSERT_EQ(scored.size(), 5u);
+        EXPECT_EQ(scored.back().name, "far");
+        EXPECT_EQ(scored.back().index, 5u);
+        EXPECT_EQ(scored.back().scores.at(0).distance, 2);
+    }
+}
+
+TEST(Collections, AFailingCallbackStopsTheRun) {
+    NamedItems source;
+    source.names = {"a", "b", "c"};
+    source.melodies = {{1}, {2}, {3}};
+    tindel::ItemStream items = source.stream();
+    items.load = [](const std::string& name, Melody&) -> bool {
+        if (name == "b") throw std::runtime_error("cannot read b");
+        return false;
+    };
+    const Melody query{1};
+    const std::vector<tindel::Sequence> queries{tindel::Sequence(query)};
+    tindel::RankOptions options;
+    options.workers = 4;
+    EXPECT_THROW(tindel::rankStream(queries, items, options), std::runtime_error);
+}
+
+}  // namespace
