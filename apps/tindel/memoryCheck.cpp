@@ -19,6 +19,7 @@ namespace {
 const int64_t programBytes = 3 << 20;
 
 const int64_t pageBytes = 4096;
+const int64_t hugePageBytes = 2 << 20;
 
 // What of a run depends on the symbols and not only on the lengths.
 struct listStorage {
@@ -49,12 +50,12 @@ int64_t peakOf(int64_t m, int64_t n, const listStorage& lists) {
         allocatedBytes((rows - 1) * (n + 2) * 4) + pageBytes + allocatedBytes(rows * 8);
     const int64_t marks = 2 * allocatedBytes((n + 1) * 4);
 
-    // One at a time: a tree sweep's tree, one node per entry of its list (the nodes come in
-    // chunks, which are touched only as far as they are used); a trie sweep's value array and
+    // One at a time: a tree sweep's tree, one node per entry of its list (its pool is touched
+    // only as far as it is used, but for the copy it grows by); a trie sweep's value array and
     // trie; an occurrence list, one node per position of B at most. The sweeps run on lists
     // with a match, of which there are none when A or B is empty; those of the block of
     // transposition 0 end before the table is allocated, and weigh less than it.
-    const int64_t tree = lists.largestList * static_cast<int64_t>(sizeof(nodeType));
+    const int64_t tree = treePeakBytes(lists.largestList);
     const int64_t trie = 2 * trieLeaves(m + 1) * static_cast<int64_t>(sizeof(trieNode));
     const int64_t trieSweep = allocatedBytes(rows * 4) + allocatedBytes(trie);
     const int64_t sweeps = m > 0 && n > 0 ? std::max(tree, trieSweep) : 0;
@@ -77,11 +78,11 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     int64_t countA[256], countB[256];
     countSymbols(A, m, countA);
     countSymbols(B, n, countB);
-    const int64_t entry = sizeof(matchNode);
-    listStorage lists{allocatedBytes(matchListEntries(countA, countB, 0) * entry), 0, 0};
+    // Each list takes whole pages; those of all transpositions one mapping of huge pages.
+    listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), hugePageBytes, 0};
     for (int t = -256; t <= 256; ++t) {
         const int64_t entries = matchListEntries(countA, countB, t);
-        lists.allLists += allocatedBytes(entries * entry);
+        lists.allLists += matchListBytes(entries);
         lists.largestList = std::max(lists.largestList, entries);
     }
     return peakOf(m, n, lists);
@@ -92,7 +93,7 @@ int64_t leastPeakMemory(int64_t m, int64_t n) {
     // and two framing entries each; the list of transposition 0 may hold only those two, and
     // the longest list may be too short for its tree to outweigh the other scratch.
     const int64_t entry = sizeof(matchNode);
-    const listStorage lists{allocatedBytes(2 * entry), (m * n + 2 * transpositionSlots) * entry, 2};
+    const listStorage lists{matchListBytes(2), (m * n + 2 * transpositionSlots) * entry, 2};
     return peakOf(m, n, lists);
 }
 

@@ -1,20 +1,14 @@
 #include "matches/allTranspositionLists.h"
 
-#include <new>
-
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt) {
     int64_t countA[256], countB[256];
     countSymbols(A, m, countA);
     countSymbols(B, n, countB);
-    int slot = 0;
-    try {
-        for (; slot < transpositionSlots; ++slot)
-            startMatchList(&Mt[slot], matchListEntries(countA, countB, slot - 256));
-    } catch (const std::bad_alloc&) {
-        for (int i = 0; i < slot; ++i) releaseMatchList(&Mt[i]);
-        throw;
-    }
+    int64_t entries[transpositionSlots];
+    for (int slot = 0; slot < transpositionSlots; ++slot)
+        entries[slot] = matchListEntries(countA, countB, slot - 256);
+    startMatchLists(Mt, entries, transpositionSlots);
 
     // Column by column with p falling inside each column yields the list order in every slot.
     for (int j = 1; j <= n; ++j) {

@@ -8,8 +8,9 @@ constexpr int transpositionSlots = 513;
 
 // Builds the 513 match lists into Mt (whose slots hold nothing before) in one pass over all
 // pairs of positions: pair (p, j) goes to slot B[j] - A[p] + 256. Each slot equals the list that
-// preProcess builds for its t. Reads A[1..m] and B[1..n]. Throws std::bad_alloc on exhausted
-// memory, after releasing the slots it had started.
+// preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots share one mapping, each
+// starting on a page of its own (releaseMatchList releases one). Throws std::bad_alloc, with no
+// slot started, on exhausted memory.
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt);
 

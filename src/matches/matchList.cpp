@@ -1,6 +1,11 @@
 #include "matches/matchList.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 void countSymbols(const unsigned char* S, int length, int64_t counts[256]) {
@@ -17,10 +22,25 @@ int64_t matchListEntries(const int64_t countA[256], const int64_t countB[256], i
     return entries;
 }
 
-void startMatchList(matchList* list, int64_t entries) {
-    if (entries < 2 || static_cast<uint64_t>(entries) > SIZE_MAX / sizeof(matchNode))
-        throw std::bad_alloc();
-    matchNode* storage = new matchNode[static_cast<size_t>(entries)];
+namespace {
+
+int64_t pageBytes() { return sysconf(_SC_PAGESIZE); }
+
+// Fresh zeroed pages for `bytes` (a multiple of the page size), or std::bad_alloc.
+matchNode* mapStorage(int64_t bytes) {
+    if (bytes <= 0 || static_cast<uint64_t>(bytes) > SIZE_MAX) throw std::bad_alloc();
+    void* storage = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (storage == MAP_FAILED) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    // A mapping of 2 MiB pages takes one page fault, not 512, per 2 MiB that the build fills.
+    if (bytes >= (int64_t{2} << 20)) madvise(storage, static_cast<size_t>(bytes), MADV_HUGEPAGE);
+#endif
+    return static_cast<matchNode*>(storage);
+}
+
+// The origin entry (0, 0) at the start of storage, as head and tail of list.
+void startAt(matchList* list, matchNode* storage) {
     storage->posA = 0;
     storage->posB = 0;
     storage->next = nullptr;
@@ -28,8 +48,37 @@ void startMatchList(matchList* list, int64_t entries) {
     list->tail = storage;
 }
 
+}  // namespace
+
+int64_t matchListBytes(int64_t entries) {
+    const int64_t page = pageBytes();
+    if (entries < 2 || entries > (INT64_MAX - page) / static_cast<int64_t>(sizeof(matchNode)))
+        throw std::bad_alloc();
+    const int64_t bytes = entries * static_cast<int64_t>(sizeof(matchNode));
+    return (bytes + page - 1) / page * page;
+}
+
+void startMatchList(matchList* list, int64_t entries) {
+    startAt(list, mapStorage(matchListBytes(entries)));
+}
+
+void startMatchLists(matchList* lists, const int64_t* entries, int count) {
+    int64_t total = 0;
+    for (int i = 0; i < count; ++i) {
+        const int64_t bytes = matchListBytes(entries[i]);
+        if (bytes > INT64_MAX - total) throw std::bad_alloc();
+        total += bytes;
+    }
+    char* storage = reinterpret_cast<char*>(mapStorage(total));
+    // Each list starts on a page of its own, so that releasing it returns its own pages only.
+    for (int i = 0; i < count; ++i) {
+        startAt(&lists[i], reinterpret_cast<matchNode*>(storage));
+        storage += matchListBytes(entries[i]);
+    }
+}
+
 void releaseMatchList(matchList* list) {
-    delete[] list->head;
+    munmap(list->head, static_cast<size_t>(matchListBytes(list->tail - list->head + 1)));
 }
 
 int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n, matchList* list,

@@ -29,7 +29,9 @@ struct matchNode {
 // A list can hold m * n entries (10^8 for two 10,000-byte files), so its entries do not come one
 // by one from the allocator: they sit in one array owned by the list, in list order, sized
 // before the list is filled. head is the start of that array, every append takes the slot after
-// tail, and every sweep reads memory front to back. releaseMatchList frees the array.
+// tail, and every sweep reads memory front to back. The array is whole pages of a mapping (the
+// lists of all transpositions share one, backed by huge pages, so that filling them takes few
+// page faults); releaseMatchList returns the array's pages.
 struct matchList {
     matchNode* head;
     matchNode* tail;
@@ -42,9 +44,16 @@ void countSymbols(const unsigned char* S, int length, int64_t counts[256]);
 // included: 2 + the sum over byte values c of countA[c] * countB[c + t].
 int64_t matchListEntries(const int64_t countA[256], const int64_t countB[256], int t);
 
+// Bytes of the storage of a list of `entries` entries: whole pages.
+int64_t matchListBytes(int64_t entries);
+
 // Starts a list in fresh storage for `entries` entries (at least 2) with its origin entry (0, 0)
 // as head and tail. Throws std::bad_alloc when the storage cannot be had.
 void startMatchList(matchList* list, int64_t entries);
+
+// Starts count lists, list i in storage for entries[i] entries (each at least 2), all in one
+// mapping. Throws std::bad_alloc, with nothing started, when the storage cannot be had.
+void startMatchLists(matchList* lists, const int64_t* entries, int count);
 
 // Appends the entry (posA, posB) in the slot after tail, in constant time. The list's storage
 // must have room for it (startMatchList sized it).
@@ -60,7 +69,8 @@ inline void appendMatch(matchList* list, int posA, int posB) {
 // True when the list holds at least one match between its origin and its terminal entry.
 inline bool holdsMatch(const matchList* list) { return list->head->next != list->tail; }
 
-// Releases the storage of a list built by startMatchList; head and tail are invalid afterwards.
+// Releases the storage of a complete list (its tail at the last entry of its storage) started by
+// startMatchList or startMatchLists; head and tail are invalid afterwards.
 void releaseMatchList(matchList* list);
 
 // Builds the position index Sigma of A (list c holds every p with A[p] == c, decreasing) and

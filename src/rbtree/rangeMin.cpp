@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "rbtree/branchFree.h"
+
 namespace {
 
 inline int minOf(int a, int b) { return a < b ? a : b; }
@@ -10,64 +12,77 @@ inline int minOf(int a, int b) { return a < b ? a : b; }
 
 int redBlackTree::rangeMin(keyType lo, keyType hi) const {
     int r = INT_MAX;
-    const nodeType* x = root;
+    uint32_t x = root;
     // Descend to the split node, the first node strictly between the bounds.
-    while (x != &sentinel) {
-        if (!keyLess(x->key, hi)) {
-            x = x->left;
-        } else if (keyLess(lo, x->key)) {
+    while (x != sentinel) {
+        const nodeType& n = at(x);
+        if (!keyLess(n.key, hi)) {
+            x = n.left;
+        } else if (keyLess(lo, n.key)) {
             break;
         } else {
-            if (keyEqual(x->key, lo)) r = minOf(r, x->rec.value);
-            x = x->right;
+            if (keyEqual(n.key, lo)) r = minOf(r, n.rec.value);
+            x = n.right;
         }
     }
-    if (x == &sentinel) return r;
+    if (x == sentinel) return r;
 
-    r = minOf(r, x->rec.value);
+    const nodeType& s = at(x);
+    r = minOf(r, s.rec.value);
     // Below the split node's left child every key is below hi: a node at or above lo is in
     // range together with its whole right subtree.
-    for (const nodeType* c = x->left; c != &sentinel;) {
-        if (keyLess(c->key, lo)) {
-            c = c->right;
+    for (uint32_t c = s.left; c != sentinel;) {
+        const nodeType& n = at(c);
+        if (keyLess(n.key, lo)) {
+            c = n.right;
         } else {
-            r = minOf(r, minOf(c->rec.value, c->rec.minRight));
-            c = c->left;
+            r = minOf(r, minOf(n.rec.value, n.rec.minRight));
+            c = n.left;
         }
     }
     // Below the right child every key is above lo: a node below hi is in range together with its
     // whole left subtree.
-    for (const nodeType* c = x->right; c != &sentinel;) {
-        if (keyLess(c->key, hi)) {
-            r = minOf(r, minOf(c->rec.value, c->rec.minLeft));
-            c = c->right;
-        } else {
-            c = c->left;
-        }
+    const int64_t hiRank = keyRank(hi);
+    for (uint32_t c = s.right; c != sentinel;) {
+        const nodeType& n = at(c);
+        const int64_t rank = keyRank(n.key);
+        const int inRange = minOf(n.rec.value, n.rec.minLeft);
+        r = minOf(r, pickBelow(rank, hiRank, inRange, INT_MAX));
+        c = pickBelow(rank, hiRank, n.right, n.left);
     }
     return r;
 }
 
-int redBlackTree::updateMinimaRec(nodeType* x) {
-    if (x->left != &sentinel) x->rec.minLeft = updateMinimaRec(x->left);
-    if (x->right != &sentinel) x->rec.minRight = updateMinimaRec(x->right);
-    return minOf(x->rec.value, minOf(x->rec.minLeft, x->rec.minRight));
+int redBlackTree::updateMinimaRec(uint32_t x) {
+    nodeType& n = at(x);
+    if (n.left != sentinel) n.rec.minLeft = updateMinimaRec(n.left);
+    if (n.right != sentinel) n.rec.minRight = updateMinimaRec(n.right);
+    return minOf(n.rec.value, minOf(n.rec.minLeft, n.rec.minRight));
 }
 
 void redBlackTree::updateMinimaAll() {
-    nodeType* r = root;
-    if (r->left != &sentinel) r->rec.minLeft = updateMinimaRec(r->left);
-    if (r->right != &sentinel) r->rec.minRight = updateMinimaRec(r->right);
+    // An empty tree may have no pool yet, and its sentinel has no children to visit.
+    if (root == sentinel) return;
+    nodeType& r = at(root);
+    if (r.left != sentinel) r.rec.minLeft = updateMinimaRec(r.left);
+    if (r.right != sentinel) r.rec.minRight = updateMinimaRec(r.right);
 }
 
-void redBlackTree::makeEmptyRec(nodeType* x) {
-    if (x->left != &sentinel) makeEmptyRec(x->left);
-    if (x->right != &sentinel) makeEmptyRec(x->right);
+void redBlackTree::makeEmptyRec(uint32_t x) {
+    const nodeType& n = at(x);
+    if (n.left != sentinel) makeEmptyRec(n.left);
+    if (n.right != sentinel) makeEmptyRec(n.right);
     releaseNode(x);
 }
 
 void redBlackTree::makeEmpty() {
-    if (root != &sentinel) makeEmptyRec(root);
-    root = &sentinel;
-    lastFound = nullptr;
+    // Every node goes back to the pool at once: the pool hands out its nodes afresh from the one
+    // after the sentinel, as it did for this tree's first insertions. A walk through the whole
+    // tree (makeEmptyRec) would touch every node only to link it into the free list.
+    if (nodes != nullptr) {
+        used = 1;
+        freeNodes = noNode;
+    }
+    root = sentinel;
+    lastFound = noNode;
 }

@@ -1,316 +1,407 @@
 #include "rbtree/redBlackTree.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
+
+#include "rbtree/branchFree.h"
 
 namespace {
 
-// Chunks double from 64 nodes up to this size, about 3 MB of nodes each.
-const int largestChunkNodes = 65536;
+// The pool starts at one page and doubles up to heapPoolBytes, then grows a huge page at a time.
+const size_t firstPoolBytes = 4096;
+const size_t heapPoolBytes = size_t{4} << 20;
+const size_t hugePageBytes = size_t{2} << 20;
+
+// Bytes of the pool after the step that follows a pool of `bytes`.
+size_t nextPoolBytes(size_t bytes) {
+    if (bytes == 0) return firstPoolBytes;
+    return bytes < heapPoolBytes ? 2 * bytes : bytes + hugePageBytes;
+}
+
+// Pools up to heapPoolBytes come from the heap, larger ones are mappings of their own.
+bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
 
 inline int min3(int a, int b, int c) {
     int m = a < b ? a : b;
     return m < c ? m : c;
 }
 
-// Least value of the subtree rooted at n; INT_MAX for sentinel.
-inline int subtreeMin(const nodeType* n) { return min3(n->rec.value, n->rec.minLeft, n->rec.minRight); }
+// Least value of the subtree rooted at n; INT_MAX for the sentinel.
+inline int subtreeMin(const nodeType& n) { return min3(n.rec.value, n.rec.minLeft, n.rec.minRight); }
 
 }  // namespace
 
-redBlackTree::~redBlackTree() {
-    nodeType* chunk = chunks;
-    while (chunk != nullptr) {
-        nodeType* older = chunk->parent;
-        delete[] chunk;
-        chunk = older;
-    }
+int64_t treePeakBytes(int64_t nodes) {
+    const int64_t used = (nodes + 1) * static_cast<int64_t>(sizeof(nodeType));
+    size_t pool = 0;
+    do pool = nextPoolBytes(pool);
+    while (static_cast<int64_t>(pool) < used);
+    // A heap pool leaves the blocks it outgrew behind as free heap, about its own size in all,
+    // which the next tree takes up again, and the gaps between them can cost as much again; a
+    // mapped pool is touched as far as used, in huge pages, and leaves the heap blocks of its
+    // first steps behind.
+    const int64_t heapSteps = 3 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
+    if (!mapped(pool)) return heapSteps;
+    const int64_t huge = static_cast<int64_t>(hugePageBytes);
+    return (used + huge - 1) / huge * huge + heapSteps;
 }
 
-nodeType* redBlackTree::allocateNode() {
-    if (freeNodes != nullptr) {
-        nodeType* node = freeNodes;
-        freeNodes = node->parent;
-        return node;
-    }
-    if (nextFresh == chunkEnd) {
-        // One extra element heads the chunk and links it to the older ones.
-        nodeType* chunk = new (std::nothrow) nodeType[nextChunkNodes + 1];
-        if (chunk == nullptr) return nullptr;
-        chunk->parent = chunks;
-        chunks = chunk;
-        nextFresh = chunk + 1;
-        chunkEnd = chunk + 1 + nextChunkNodes;
-        if (nextChunkNodes < largestChunkNodes) nextChunkNodes *= 2;
-    }
-    return nextFresh++;
+namespace {
+
+// Pools up to heapPoolBytes come from the heap, which hands the memory of one sweep's tree to the
+// next without new page faults (fresh pages cost the kernel a clearing each); a step copies the
+// nodes, at most the size of the pool so far. A larger pool is a mapping of its own, which mremap
+// enlarges without copying (a copy would double the memory of the largest trees for a moment)
+// and which is backed by huge pages: a descent touches one node per level anywhere in the pool,
+// and with small pages most of those levels would miss in the address translation as well.
+
+const std::align_val_t lineAlignment{64};  // a node never straddles two cache lines
+
+void releasePool(nodeType* pool, size_t bytes) {
+    if (pool == nullptr) return;
+    if (mapped(bytes))
+        munmap(pool, bytes);
+    else
+        ::operator delete(pool, lineAlignment);
 }
 
-void redBlackTree::releaseNode(nodeType* node) {
-    node->parent = freeNodes;
-    freeNodes = node;
+// A pool of `larger` bytes holding the first `keep` nodes of `pool` (of `bytes`), or null, with
+// `pool` untouched, when the memory cannot be had. Releases `pool` when it has moved.
+nodeType* enlargePool(nodeType* pool, size_t bytes, size_t larger, size_t keep) {
+    if (mapped(bytes)) {
+        void* moved = mremap(pool, bytes, larger, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) return nullptr;
+        madvise(moved, larger, MADV_HUGEPAGE);
+        return static_cast<nodeType*>(moved);
+    }
+    void* fresh;
+    if (mapped(larger)) {
+        fresh = mmap(nullptr, larger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (fresh == MAP_FAILED) return nullptr;
+        madvise(fresh, larger, MADV_HUGEPAGE);
+    } else {
+        fresh = ::operator new(larger, lineAlignment, std::nothrow);
+        if (fresh == nullptr) return nullptr;
+    }
+    if (keep > 0) std::memcpy(fresh, pool, keep * sizeof(nodeType));
+    releasePool(pool, bytes);
+    return static_cast<nodeType*>(fresh);
+}
+
+}  // namespace
+
+redBlackTree::~redBlackTree() { releasePool(nodes, static_cast<size_t>(capacity) * sizeof(nodeType)); }
+
+bool redBlackTree::growPool() {
+    const size_t bytes = static_cast<size_t>(capacity) * sizeof(nodeType);
+    const size_t larger = nextPoolBytes(bytes);
+    if (larger / sizeof(nodeType) > noNode / stepsPerNode) return false;  // links stay below noNode
+    nodeType* pool = enlargePool(nodes, bytes, larger, used);
+    if (pool == nullptr) return false;
+    nodes = pool;
+    if (capacity == 0) {
+        nodeType& s = nodes[0];
+        s.left = sentinel;
+        s.right = sentinel;
+        s.parent = noNode;  // black
+        s.key = keyType{0, 0};
+        s.rec = recType{INT_MAX, INT_MAX, INT_MAX};
+        used = 1;
+    }
+    capacity = static_cast<uint32_t>(larger / sizeof(nodeType));
+    return true;
+}
+
+uint32_t redBlackTree::allocateNode() {
+    if (freeNodes != noNode) {
+        const uint32_t x = freeNodes;
+        freeNodes = at(x).left;
+        return x;
+    }
+    if (used == capacity && !growPool()) return noNode;
+    return stepsPerNode * used++;
+}
+
+void redBlackTree::releaseNode(uint32_t x) {
+    at(x).left = freeNodes;
+    freeNodes = x;
 }
 
 int redBlackTree::find(keyType key, recType* rec) {
-    nodeType* x = root;
-    while (x != &sentinel) {
-        if (keyEqual(key, x->key)) {
+    uint32_t x = root;
+    while (x != sentinel) {
+        const nodeType& n = at(x);
+        if (keyEqual(key, n.key)) {
             lastFound = x;
-            *rec = x->rec;
+            *rec = n.rec;
             return rbOk;
         }
-        x = keyLess(key, x->key) ? x->left : x->right;
+        x = keyLess(key, n.key) ? n.left : n.right;
     }
     return rbKeyMissing;
 }
 
-void redBlackTree::updateParentMin(nodeType* x) {
+void redBlackTree::updateParentMin(uint32_t x) {
     if (x == root) return;
-    nodeType* p = x->parent;
-    if (x == p->left)
-        p->rec.minLeft = subtreeMin(x);
+    nodeType& p = at(parentOf(at(x)));
+    if (x == p.left)
+        p.rec.minLeft = subtreeMin(at(x));
     else
-        p->rec.minRight = subtreeMin(x);
+        p.rec.minRight = subtreeMin(at(x));
 }
 
-void redBlackTree::updatePathMin(nodeType* x) {
-    // The root is the only node with a null parent; testing it spares a load of root per step.
-    nodeType* p = x->parent;
-    while (p != nullptr) {
-        const int m = subtreeMin(x);
-        if (x == p->left)
-            p->rec.minLeft = m;
-        else
-            p->rec.minRight = m;
+void redBlackTree::updatePathMin(uint32_t x) {
+    // The root is the only node without a parent; testing it spares a load of root per step.
+    uint32_t p = parentOf(at(x));
+    while (p != noNode) {
+        const int m = subtreeMin(at(x));
+        // Both sides are written, one with its own value, so that the side x hangs on, which is
+        // a coin toss at every level, takes no branch.
+        nodeType& parent = at(p);
+        const int minLeft = parent.rec.minLeft;
+        const int minRight = parent.rec.minRight;
+        parent.rec.minLeft = pickEqual(x, parent.left, m, minLeft);
+        parent.rec.minRight = pickEqual(x, parent.left, minRight, m);
         x = p;
-        p = x->parent;
+        p = parentOf(parent);
     }
 }
 
-void redBlackTree::rotateLeft(nodeType* x) {
-    nodeType* y = x->right;
-    nodeType* b = y->left;
-    x->right = b;
-    x->rec.minRight = y->rec.minLeft;
-    y->rec.minLeft = subtreeMin(x);
-    if (b != &sentinel) b->parent = x;
-    nodeType* p = x->parent;
-    y->parent = p;
-    if (p == nullptr) {
-        root = y;
-    } else if (x == p->left) {
-        p->left = y;
-        p->rec.minLeft = subtreeMin(y);
+void redBlackTree::rotateLeft(uint32_t xi) {
+    nodeType& x = at(xi);
+    const uint32_t yi = x.right;
+    nodeType& y = at(yi);
+    const uint32_t b = y.left;
+    x.right = b;
+    x.rec.minRight = y.rec.minLeft;
+    y.rec.minLeft = subtreeMin(x);
+    if (b != sentinel) setParent(at(b), xi);
+    const uint32_t p = parentOf(x);
+    setParent(y, p);
+    if (p == noNode) {
+        root = yi;
+    } else if (xi == at(p).left) {
+        at(p).left = yi;
+        at(p).rec.minLeft = subtreeMin(y);
     } else {
-        p->right = y;
-        p->rec.minRight = subtreeMin(y);
+        at(p).right = yi;
+        at(p).rec.minRight = subtreeMin(y);
     }
-    y->left = x;
-    x->parent = y;
+    y.left = xi;
+    setParent(x, yi);
 }
 
-void redBlackTree::rotateRight(nodeType* x) {
-    nodeType* y = x->left;
-    nodeType* b = y->right;
-    x->left = b;
-    x->rec.minLeft = y->rec.minRight;
-    y->rec.minRight = subtreeMin(x);
-    if (b != &sentinel) b->parent = x;
-    nodeType* p = x->parent;
-    y->parent = p;
-    if (p == nullptr) {
-        root = y;
-    } else if (x == p->right) {
-        p->right = y;
-        p->rec.minRight = subtreeMin(y);
+void redBlackTree::rotateRight(uint32_t xi) {
+    nodeType& x = at(xi);
+    const uint32_t yi = x.left;
+    nodeType& y = at(yi);
+    const uint32_t b = y.right;
+    x.left = b;
+    x.rec.minLeft = y.rec.minRight;
+    y.rec.minRight = subtreeMin(x);
+    if (b != sentinel) setParent(at(b), xi);
+    const uint32_t p = parentOf(x);
+    setParent(y, p);
+    if (p == noNode) {
+        root = yi;
+    } else if (xi == at(p).right) {
+        at(p).right = yi;
+        at(p).rec.minRight = subtreeMin(y);
     } else {
-        p->left = y;
-        p->rec.minLeft = subtreeMin(y);
+        at(p).left = yi;
+        at(p).rec.minLeft = subtreeMin(y);
     }
-    y->right = x;
-    x->parent = y;
+    y.right = xi;
+    setParent(x, yi);
 }
 
 int redBlackTree::insertNode(keyType key, recType* rec) {
-    nodeType* p = nullptr;
-    nodeType* x = root;
-    bool less = false;
-    while (x != &sentinel) {
-        if (keyEqual(key, x->key)) return rbKeyExists;
+    uint32_t p = noNode;
+    uint32_t x = root;
+    const int64_t rank = keyRank(key);
+    while (x != sentinel) {
+        const nodeType& n = at(x);
+        const int64_t nodeRank = keyRank(n.key);
+        if (rank == nodeRank) return rbKeyExists;
         p = x;
-        less = keyLess(key, x->key);
-        x = less ? x->left : x->right;
+        x = pickBelow(rank, nodeRank, n.left, n.right);
     }
+    const bool less = p != noNode && rank < keyRank(at(p).key);
 
-    nodeType* z = allocateNode();
-    if (z == nullptr) return rbNoMemory;
-    z->left = &sentinel;
-    z->right = &sentinel;
-    z->parent = p;
-    z->color = 1;
-    z->key = key;
-    z->rec = *rec;
+    // The pool may move while it grows, so no reference into it is held across this call.
+    const uint32_t zi = allocateNode();
+    if (zi == noNode) return rbNoMemory;
+    nodeType& z = at(zi);
+    z.left = sentinel;
+    z.right = sentinel;
+    z.parent = p | 1u;  // red
+    z.key = key;
+    z.rec = *rec;
 
-    if (p == nullptr) {
-        root = z;
+    if (p == noNode) {
+        root = zi;
     } else if (less) {
-        p->left = z;
-        p->rec.minLeft = z->rec.value;
+        at(p).left = zi;
+        at(p).rec.minLeft = z.rec.value;
     } else {
-        p->right = z;
-        p->rec.minRight = z->rec.value;
+        at(p).right = zi;
+        at(p).rec.minRight = z.rec.value;
     }
-    insertFixup(z);
-    updatePathMin(z);
-    lastFound = nullptr;
+    insertFixup(zi);
+    updatePathMin(zi);
+    lastFound = noNode;
     return rbOk;
 }
 
-void redBlackTree::insertFixup(nodeType* x) {
-    while (x != root && x->parent->color == 1) {
-        nodeType* p = x->parent;
-        nodeType* g = p->parent;
-        if (p == g->left) {
-            nodeType* u = g->right;
-            if (u->color == 1) {
-                p->color = 0;
-                u->color = 0;
-                g->color = 1;
+void redBlackTree::insertFixup(uint32_t x) {
+    while (x != root && colorOf(at(parentOf(at(x)))) == 1) {
+        const uint32_t p = parentOf(at(x));
+        const uint32_t g = parentOf(at(p));
+        if (p == at(g).left) {
+            const uint32_t u = at(g).right;
+            if (colorOf(at(u)) == 1) {
+                setColor(at(p), 0);
+                setColor(at(u), 0);
+                setColor(at(g), 1);
                 x = g;
                 continue;
             }
-            if (x == p->right) {
+            if (x == at(p).right) {
                 x = p;
                 rotateLeft(x);
             }
-            x->parent->color = 0;
-            x->parent->parent->color = 1;
-            rotateRight(x->parent->parent);
+            setColor(at(parentOf(at(x))), 0);
+            setColor(at(parentOf(at(parentOf(at(x))))), 1);
+            rotateRight(parentOf(at(parentOf(at(x)))));
         } else {
-            nodeType* u = g->left;
-            if (u->color == 1) {
-                p->color = 0;
-                u->color = 0;
-                g->color = 1;
+            const uint32_t u = at(g).left;
+            if (colorOf(at(u)) == 1) {
+                setColor(at(p), 0);
+                setColor(at(u), 0);
+                setColor(at(g), 1);
                 x = g;
                 continue;
             }
-            if (x == p->left) {
+            if (x == at(p).left) {
                 x = p;
                 rotateRight(x);
             }
-            x->parent->color = 0;
-            x->parent->parent->color = 1;
-            rotateLeft(x->parent->parent);
+            setColor(at(parentOf(at(x))), 0);
+            setColor(at(parentOf(at(parentOf(at(x))))), 1);
+            rotateLeft(parentOf(at(parentOf(at(x)))));
         }
     }
-    root->color = 0;
+    setColor(at(root), 0);
 }
 
 int redBlackTree::deleteNode(keyType key) {
-    nodeType* z;
-    if (lastFound != nullptr && keyEqual(lastFound->key, key)) {
+    uint32_t z;
+    if (lastFound != noNode && keyEqual(at(lastFound).key, key)) {
         z = lastFound;
     } else {
         z = root;
-        while (z != &sentinel && !keyEqual(key, z->key)) z = keyLess(key, z->key) ? z->left : z->right;
-        if (z == &sentinel) return rbKeyMissing;
+        while (z != sentinel && !keyEqual(key, at(z).key)) z = keyLess(key, at(z).key) ? at(z).left : at(z).right;
+        if (z == sentinel) return rbKeyMissing;
     }
 
-    nodeType* y = z;
-    if (z->left != &sentinel && z->right != &sentinel) {
-        y = z->right;
-        while (y->left != &sentinel) y = y->left;
+    uint32_t y = z;
+    if (at(z).left != sentinel && at(z).right != sentinel) {
+        y = at(z).right;
+        while (at(y).left != sentinel) y = at(y).left;
     }
-    nodeType* x = y->left != &sentinel ? y->left : y->right;
+    const uint32_t x = at(y).left != sentinel ? at(y).left : at(y).right;
 
-    // When x is sentinel this stores the emptied position's parent in sentinel for the fixup and
+    // When x is the sentinel this stores the emptied position's parent in it for the fixup and
     // the repair walk below.
-    nodeType* p = y->parent;
-    x->parent = p;
+    const uint32_t p = parentOf(at(y));
+    setParent(at(x), p);
     bool xOnLeft = false;
-    if (p == nullptr) {
+    if (p == noNode) {
         root = x;
-    } else if (y == p->left) {
-        p->left = x;
+    } else if (y == at(p).left) {
+        at(p).left = x;
         xOnLeft = true;
     } else {
-        p->right = x;
+        at(p).right = x;
     }
 
     if (y != z) {
-        z->key = y->key;
-        z->rec.value = y->rec.value;
+        at(z).key = at(y).key;
+        at(z).rec.value = at(y).rec.value;
         if (z != root) updateParentMin(z);
     }
-    if (y->color == 0) deleteFixup(x);
+    if (colorOf(at(y)) == 0) deleteFixup(x);
 
     // The fixup leaves x below p on the same side, so p and xOnLeft still describe the link.
-    if (p != nullptr) {
+    if (p != noNode) {
         if (xOnLeft)
-            p->rec.minLeft = subtreeMin(x);
+            at(p).rec.minLeft = subtreeMin(at(x));
         else
-            p->rec.minRight = subtreeMin(x);
+            at(p).rec.minRight = subtreeMin(at(x));
         updatePathMin(p);
     }
 
     releaseNode(y);
-    lastFound = nullptr;
+    lastFound = noNode;
     return rbOk;
 }
 
-void redBlackTree::deleteFixup(nodeType* x) {
-    while (x != root && x->color == 0) {
-        nodeType* p = x->parent;
-        if (x == p->left) {
-            nodeType* w = p->right;
-            if (w->color == 1) {
-                w->color = 0;
-                p->color = 1;
+void redBlackTree::deleteFixup(uint32_t x) {
+    while (x != root && colorOf(at(x)) == 0) {
+        const uint32_t p = parentOf(at(x));
+        if (x == at(p).left) {
+            uint32_t w = at(p).right;
+            if (colorOf(at(w)) == 1) {
+                setColor(at(w), 0);
+                setColor(at(p), 1);
                 rotateLeft(p);
-                w = x->parent->right;
+                w = at(parentOf(at(x))).right;
             }
-            if (w->left->color == 0 && w->right->color == 0) {
-                w->color = 1;
+            if (colorOf(at(at(w).left)) == 0 && colorOf(at(at(w).right)) == 0) {
+                setColor(at(w), 1);
                 x = p;
                 continue;
             }
-            if (w->right->color == 0) {
-                w->left->color = 0;
-                w->color = 1;
+            if (colorOf(at(at(w).right)) == 0) {
+                setColor(at(at(w).left), 0);
+                setColor(at(w), 1);
                 rotateRight(w);
-                w = x->parent->right;
+                w = at(parentOf(at(x))).right;
             }
-            w->color = x->parent->color;
-            x->parent->color = 0;
-            w->right->color = 0;
-            rotateLeft(x->parent);
+            setColor(at(w), colorOf(at(parentOf(at(x)))));
+            setColor(at(parentOf(at(x))), 0);
+            setColor(at(at(w).right), 0);
+            rotateLeft(parentOf(at(x)));
             x = root;
         } else {
-            nodeType* w = p->left;
-            if (w->color == 1) {
-                w->color = 0;
-                p->color = 1;
+            uint32_t w = at(p).left;
+            if (colorOf(at(w)) == 1) {
+                setColor(at(w), 0);
+                setColor(at(p), 1);
                 rotateRight(p);
-                w = x->parent->left;
+                w = at(parentOf(at(x))).left;
             }
-            if (w->left->color == 0 && w->right->color == 0) {
-                w->color = 1;
+            if (colorOf(at(at(w).left)) == 0 && colorOf(at(at(w).right)) == 0) {
+                setColor(at(w), 1);
                 x = p;
                 continue;
             }
-            if (w->left->color == 0) {
-                w->right->color = 0;
-                w->color = 1;
+            if (colorOf(at(at(w).left)) == 0) {
+                setColor(at(at(w).right), 0);
+                setColor(at(w), 1);
                 rotateLeft(w);
-                w = x->parent->left;
+                w = at(parentOf(at(x))).left;
             }
-            w->color = x->parent->color;
-            x->parent->color = 0;
-            w->left->color = 0;
-            rotateRight(x->parent);
+            setColor(at(w), colorOf(at(parentOf(at(x)))));
+            setColor(at(parentOf(at(x))), 0);
+            setColor(at(at(w).left), 0);
+            rotateRight(parentOf(at(x)));
             x = root;
         }
     }
-    x->color = 0;
+    setColor(at(x), 0);
 }

@@ -13,3 +13,16 @@ void fillIndelTable(const unsigned char* A, const unsigned char* B, int m, int n
 // A sequence as the dense tables read it: position 0 and position size + 1 hold 0, the symbols
 // lie at 1..size.
 std::vector<unsigned char> padded(std::span<const std::uint8_t> sequence);
+
+// One row i of that recurrence, cell by cell: writes row[from..n] from above[from - 1..n]
+// (row i - 1), row[from - 1] and B[from..n]; a is A[i] + t, or -1 when that lies outside 0..255
+// and matches nothing.
+void plainIndelRow(const int* above, int* row, const unsigned char* B, int from, int n, int a);
+
+// True when this processor runs wideIndelRow: an x86 processor with AVX2.
+bool hasWideIndelRows();
+
+// The same row from column 1 on, eight cells at a time (the last n % 8 cells by plainIndelRow),
+// with the values of plainIndelRow cell for cell. Only where hasWideIndelRows() holds.
+void wideIndelRow(const int* above, int* row, const unsigned char* B, int n, int a);
+

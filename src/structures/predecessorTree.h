@@ -51,7 +51,7 @@ inline uint32_t predecessorTree::predecessor(uint32_t x) const {
     uint32_t v = size + x;
     // A left sibling exists for odd v only; an even v reads its own mark and masks it off, so
     // each level takes one branch.
-    while (v > 1 && !(mark[v - (v & 1u)] & v & 1u)) v >>= 1;
+    while (v > 1 && !(mark[v & ~1u] & v & 1u)) v >>= 1;
     if (v <= 1) return size;
     uint32_t w = v - 1;
     while (w < size) w = 2 * w + mark[2 * w + 1];  // a mark is 0 or 1, so no branch on it
@@ -61,22 +61,24 @@ inline uint32_t predecessorTree::predecessor(uint32_t x) const {
 inline uint32_t predecessorTree::successor(uint32_t x) const {
     const unsigned char* mark = marks();
     uint32_t v = size + x;
-    // The mirror image: a right sibling exists for even v only.
-    while (v > 1 && !(mark[v + (~v & 1u)] & ~v & 1u)) v >>= 1;
+    // The mirror image: a right sibling exists for even v only; an odd v reads its own mark
+    // (v | 1 is v + 1 for an even v and v for an odd one).
+    while (v > 1 && !(mark[v | 1u] & ~v & 1u)) v >>= 1;
     if (v <= 1) return size;
     uint32_t w = v + 1;
-    while (w < size) w = 2 * w + (mark[2 * w] ^ 1u);
+    while (w < size) w = 2 * w + 1 - mark[2 * w];
     return w - size;
 }
 
 inline void predecessorTree::erase(uint32_t x) {
     unsigned char* mark = marks();
     uint32_t v = size + x;
-    // A leaf's record is always clear, so its mark goes without reading the record.
+    // A leaf's record is always clear, so its mark goes without reading the record. Above it, the
+    // record of v holds the mark just cleared and that of the child's sibling, so it is clear
+    // exactly when the sibling is unmarked.
     mark[v] = 0;
-    v >>= 1;
-    while (v > 1 && (mark[2 * v] | mark[2 * v + 1]) == 0) {
-        mark[v] = 0;
+    while (v > 3 && mark[v ^ 1u] == 0) {
         v >>= 1;
+        mark[v] = 0;
     }
 }

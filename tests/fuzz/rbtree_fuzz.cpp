@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 require(status == (present ? rbKeyExists : rbOk), "insertNode status");
                 if (!present) {
                     model[key] = rec.value;
-                    require(tree.lastFound == nullptr, "lastFound kept after an insertion");
+                    require(tree.lastFound == redBlackTree::noNode, "lastFound kept after an insertion");
                 }
                 break;
             }
@@ -91,16 +91,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     tree.find(key, &rec);
                 }
                 const bool present = model.erase(key) != 0;
-                nodeType* before = tree.lastFound;
+                const uint32_t before = tree.lastFound;
                 const int status = tree.deleteNode(key);
                 require(status == (present ? rbOk : rbKeyMissing), "deleteNode status");
-                require(present ? tree.lastFound == nullptr : tree.lastFound == before,
+                require(present ? tree.lastFound == redBlackTree::noNode : tree.lastFound == before,
                         "lastFound after a removal");
                 break;
             }
             case 5: {
                 recType rec{-7, -8, -9};
-                nodeType* before = tree.lastFound;
+                const uint32_t before = tree.lastFound;
                 const int status = tree.find(key, &rec);
                 const auto it = model.find(key);
                 if (it == model.end()) {
@@ -110,9 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     require(tree.lastFound == before, "find of a missing key moved lastFound");
                 } else {
                     require(status == rbOk && rec.value == it->second, "find value");
-                    require(tree.lastFound != nullptr && keyEqual(tree.lastFound->key, key) &&
-                                rec.minLeft == tree.lastFound->rec.minLeft &&
-                                rec.minRight == tree.lastFound->rec.minRight,
+                    require(tree.lastFound != redBlackTree::noNode &&
+                                keyEqual(tree.node(tree.lastFound).key, key) &&
+                                rec.minLeft == tree.node(tree.lastFound).rec.minLeft &&
+                                rec.minRight == tree.node(tree.lastFound).rec.minRight,
                             "find did not copy the record or set lastFound");
                 }
                 break;
@@ -122,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 // to (p - 1, INT_MAX), so the top value stands for INT_MAX.
                 const int spare = data[at] >> 3;
                 const keyType hi{(data[at + 3] & 0x3f) - 4, spare == 31 ? INT_MAX : spare % 24};
-                nodeType* before = tree.lastFound;
+                const uint32_t before = tree.lastFound;
                 require(tree.rangeMin(key, hi) == modelRangeMin(model, key, hi), "rangeMin");
                 require(tree.lastFound == before, "rangeMin moved lastFound");
                 break;
@@ -131,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (data[at + 3] & 1) {
                     tree.makeEmpty();
                     model.clear();
-                    require(tree.root == &tree.sentinel && tree.lastFound == nullptr, "makeEmpty state");
+                    require(tree.root == redBlackTree::sentinel && tree.lastFound == redBlackTree::noNode, "makeEmpty state");
                 } else {
                     tree.updateMinimaAll();
                 }

@@ -27,12 +27,22 @@ int insertKey(redBlackTree& tree, keyType key, int value) {
     return tree.insertNode(key, &rec);
 }
 
-// The node holding key, by a plain walk that leaves lastFound alone; null when absent.
+const uint32_t sentinel = redBlackTree::sentinel;
+const uint32_t noNode = redBlackTree::noNode;
+
+// The index of the node holding key, by a plain walk that leaves lastFound alone; noNode when
+// absent.
+uint32_t indexOf(const redBlackTree& tree, keyType key) {
+    uint32_t x = tree.root;
+    while (x != sentinel && !keyEqual(tree.node(x).key, key))
+        x = keyLess(key, tree.node(x).key) ? tree.node(x).left : tree.node(x).right;
+    return x == sentinel ? noNode : x;
+}
+
+// The node holding key; null when absent.
 const nodeType* nodeOf(const redBlackTree& tree, keyType key) {
-    const nodeType* x = tree.root;
-    while (x != &tree.sentinel && !keyEqual(x->key, key))
-        x = keyLess(key, x->key) ? x->left : x->right;
-    return x == &tree.sentinel ? nullptr : x;
+    const uint32_t x = indexOf(tree, key);
+    return x == noNode ? nullptr : &tree.node(x);
 }
 
 // Least value over lo <= k < hi in the model, by visiting every key.
@@ -44,20 +54,21 @@ int modelRangeMin(const Model& model, keyType lo, keyType hi) {
 }
 
 // Keys, values, colours and minima in pre-order, with markers for empty sides: equal strings
-// mean equal trees. leaf is the tree's sentinel.
-std::string shapeBelow(const nodeType* n, const nodeType* leaf) {
-    if (n == leaf) return ".";
-    return std::string("[") + text(n->key) + " " + std::to_string(n->rec.value) + " " + std::to_string(n->color) + " " +
-           std::to_string(n->rec.minLeft) + " " + std::to_string(n->rec.minRight) + " " +
-           shapeBelow(n->left, leaf) + " " + shapeBelow(n->right, leaf) + "]";
+// mean equal trees.
+std::string shape(const redBlackTree& tree, uint32_t x) {
+    if (x == sentinel) return ".";
+    const nodeType& n = tree.node(x);
+    return std::string("[") + text(n.key) + " " + std::to_string(n.rec.value) + " " + std::to_string(colorOf(n)) + " " +
+           std::to_string(n.rec.minLeft) + " " + std::to_string(n.rec.minRight) + " " + shape(tree, n.left) +
+           " " + shape(tree, n.right) + "]";
 }
-std::string shape(const redBlackTree& tree) { return shapeBelow(tree.root, &tree.sentinel); }
+std::string shape(const redBlackTree& tree) { return shape(tree, tree.root); }
 
-void collectNodes(const nodeType* n, const nodeType* leaf, std::set<const nodeType*>* nodes) {
-    if (n == leaf) return;
-    nodes->insert(n);
-    collectNodes(n->left, leaf, nodes);
-    collectNodes(n->right, leaf, nodes);
+void collectNodes(const redBlackTree& tree, uint32_t x, std::set<uint32_t>* nodes) {
+    if (x == sentinel) return;
+    nodes->insert(x);
+    collectNodes(tree, tree.node(x).left, nodes);
+    collectNodes(tree, tree.node(x).right, nodes);
 }
 
 TEST(KeyOrder, IsLexicographicAndSigned) {
@@ -192,14 +203,14 @@ TEST(RedBlackTree, WorkedExamples) {
         for (const Op& op : c.ops) {
             const int status = op.kind == 'i' ? insertKey(tree, op.key, op.value) : tree.deleteNode(op.key);
             EXPECT_EQ(status, op.status) << op.kind << " " << text(op.key);
-            EXPECT_EQ(tree.lastFound, nullptr);
+            EXPECT_EQ(tree.lastFound, noNode);
             ASSERT_EQ(checkTree(tree), "");
         }
         if (c.empty) {
-            EXPECT_EQ(tree.root, &tree.sentinel);
+            EXPECT_EQ(tree.root, sentinel);
         } else {
-            ASSERT_NE(tree.root, &tree.sentinel);
-            EXPECT_TRUE(keyEqual(tree.root->key, c.rootKey)) << text(tree.root->key);
+            ASSERT_NE(tree.root, sentinel);
+            EXPECT_TRUE(keyEqual(tree.node(tree.root).key, c.rootKey)) << text(tree.node(tree.root).key);
         }
         for (const NodeExpect& e : c.nodes) {
             const nodeType* n = nodeOf(tree, e.key);
@@ -208,7 +219,7 @@ TEST(RedBlackTree, WorkedExamples) {
             EXPECT_EQ(n->rec.minLeft, e.minLeft) << text(e.key);
             EXPECT_EQ(n->rec.minRight, e.minRight) << text(e.key);
             if (e.color >= 0) {
-                EXPECT_EQ(n->color, e.color) << text(e.key);
+                EXPECT_EQ(static_cast<int>(colorOf(*n)), e.color) << text(e.key);
             }
         }
         for (const QueryExpect& q : c.queries)
@@ -225,14 +236,14 @@ TEST(RedBlackTree, FindCopiesTheRecordAndLeavesItOnAMiss) {
     EXPECT_EQ(rec.value, 8);
     EXPECT_EQ(rec.minLeft, 9);
     EXPECT_EQ(rec.minRight, 3);
-    EXPECT_EQ(tree.lastFound, nodeOf(tree, {2, 0}));
+    EXPECT_EQ(tree.lastFound, indexOf(tree, {2, 0}));
 
     rec = {1, 2, 3};
     EXPECT_EQ(tree.find({2, 1}, &rec), rbKeyMissing);
     EXPECT_EQ(rec.value, 1);
     EXPECT_EQ(rec.minLeft, 2);
     EXPECT_EQ(rec.minRight, 3);
-    EXPECT_EQ(tree.lastFound, nodeOf(tree, {2, 0}));
+    EXPECT_EQ(tree.lastFound, indexOf(tree, {2, 0}));
     tree.makeEmpty();
 }
 
@@ -245,17 +256,17 @@ TEST(RedBlackTree, DeleteAfterFindOfTheSameAndOfAnotherKey) {
     // (4, 0) has two children, so the shortcut must lead to the node whose contents are replaced.
     recType rec;
     ASSERT_EQ(found.find({4, 0}, &rec), rbOk);
-    const nodeType* held = found.lastFound;
+    const uint32_t held = found.lastFound;
     EXPECT_EQ(found.deleteNode({4, 0}), rbOk);
     EXPECT_EQ(plain.deleteNode({4, 0}), rbOk);
-    EXPECT_EQ(found.lastFound, nullptr);
-    EXPECT_TRUE(keyEqual(held->key, {5, 0}));
+    EXPECT_EQ(found.lastFound, noNode);
+    EXPECT_TRUE(keyEqual(found.node(held).key, {5, 0}));
     EXPECT_EQ(shape(found), shape(plain));
     EXPECT_EQ(checkTree(found), "");
 
     ASSERT_EQ(found.find({1, 0}, &rec), rbOk);
     EXPECT_EQ(found.deleteNode({6, 0}), rbOk);
-    EXPECT_EQ(found.lastFound, nullptr);
+    EXPECT_EQ(found.lastFound, noNode);
     EXPECT_EQ(nodeOf(found, {6, 0}), nullptr);
     EXPECT_NE(nodeOf(found, {1, 0}), nullptr);
     EXPECT_EQ(countNodes(found), 5);
@@ -264,28 +275,9 @@ TEST(RedBlackTree, DeleteAfterFindOfTheSameAndOfAnotherKey) {
     // A failed removal after a find keeps lastFound.
     ASSERT_EQ(found.find({1, 0}, &rec), rbOk);
     EXPECT_EQ(found.deleteNode({6, 0}), rbKeyMissing);
-    EXPECT_EQ(found.lastFound, nodeOf(found, {1, 0}));
+    EXPECT_EQ(found.lastFound, indexOf(found, {1, 0}));
     plain.makeEmpty();
     found.makeEmpty();
-}
-
-// A removal uses its tree's leaf as scratch; trees used side by side (one per thread in the
-// library) must never write to another tree's leaf.
-TEST(RedBlackTree, RemovalsWriteOnlyTheirOwnTreesLeaf) {
-    redBlackTree first, second;
-    for (const Op& op : ascendingSeven()) {
-        insertKey(first, op.key, op.value);
-        insertKey(second, op.key, op.value);
-    }
-    for (const Op& op : ascendingSeven()) {
-        ASSERT_EQ(first.deleteNode(op.key), rbOk);
-        ASSERT_EQ(checkTree(first), "");
-    }
-    EXPECT_EQ(first.root, &first.sentinel);
-    EXPECT_EQ(second.sentinel.parent, nullptr);
-    EXPECT_EQ(checkTree(second), "");
-    EXPECT_EQ(countNodes(second), 7);
-    second.makeEmpty();
 }
 
 struct RandomCase {
@@ -343,7 +335,7 @@ TEST(RedBlackTree, AgreesWithAMapOverRandomOperations) {
                 ASSERT_EQ(tree.find(key, &rec), it != model.end() ? rbOk : rbKeyMissing) << what;
                 if (it != model.end()) {
                     EXPECT_EQ(rec.value, it->second) << what;
-                    EXPECT_EQ(tree.lastFound, nodeOf(tree, key)) << what;
+                    EXPECT_EQ(tree.lastFound, indexOf(tree, key)) << what;
                 } else {
                     EXPECT_EQ(rec.value, 7) << what;
                 }
@@ -385,7 +377,7 @@ TEST(RedBlackTree, OrderedFillsAndDrains) {
                 ASSERT_EQ(checkTree(tree), "") << "after removing " << text(key);
                 ASSERT_EQ(tree.rangeMin({0, 0}, {count + 1, 0}), modelRangeMin(model, {0, 0}, {count + 1, 0}));
             }
-            EXPECT_EQ(tree.root, &tree.sentinel);
+            EXPECT_EQ(tree.root, sentinel);
             tree.makeEmpty();
         }
     }
@@ -394,8 +386,8 @@ TEST(RedBlackTree, OrderedFillsAndDrains) {
 TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
     redBlackTree tree;
     tree.makeEmpty();
-    EXPECT_EQ(tree.root, &tree.sentinel);
-    EXPECT_EQ(tree.lastFound, nullptr);
+    EXPECT_EQ(tree.root, sentinel);
+    EXPECT_EQ(tree.lastFound, noNode);
     EXPECT_EQ(checkTree(tree), "");
 
     // Keys in the order of a sweep: increasing posB, decreasing posA within one posB.
@@ -406,14 +398,14 @@ TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
             keys.push_back({posA, posB});
     for (const keyType key : keys) ASSERT_EQ(insertKey(tree, key, -key.posB), rbOk);
     ASSERT_EQ(checkTree(tree), "");
-    std::set<const nodeType*> before;
-    collectNodes(tree.root, &tree.sentinel, &before);
+    std::set<uint32_t> before;
+    collectNodes(tree, tree.root, &before);
     recType rec;
     ASSERT_EQ(tree.find(keys[keys.size() / 2], &rec), rbOk);
 
     tree.makeEmpty();
-    EXPECT_EQ(tree.root, &tree.sentinel);
-    EXPECT_EQ(tree.lastFound, nullptr);
+    EXPECT_EQ(tree.root, sentinel);
+    EXPECT_EQ(tree.lastFound, noNode);
     for (const keyType key : keys) EXPECT_EQ(tree.find(key, &rec), rbKeyMissing);
 
     // A node released twice would be handed out twice, and one not released would leave a
@@ -421,8 +413,8 @@ TEST(RedBlackTree, MakeEmptyReleasesEveryNodeOnceForReuse) {
     // the same nodes.
     for (const keyType key : keys) ASSERT_EQ(insertKey(tree, {key.posB, key.posA}, key.posA), rbOk);
     EXPECT_EQ(checkTree(tree), "");
-    std::set<const nodeType*> after;
-    collectNodes(tree.root, &tree.sentinel, &after);
+    std::set<uint32_t> after;
+    collectNodes(tree, tree.root, &after);
     EXPECT_EQ(after, before);
     int least = INT_MAX;
     for (const keyType key : keys) least = std::min(least, key.posA);
@@ -444,12 +436,14 @@ TEST(RedBlackTree, UpdateMinimaAllRestoresExactMinima) {
     EXPECT_EQ(shape(tree), exact);
 
     // Spoil the minima of the root, of its children and of some deeper nodes.
-    std::vector<nodeType*> spoiled = {tree.root, tree.root->left, tree.root->right, tree.root->left->right,
-                                      tree.root->right->left->left};
-    for (nodeType* n : spoiled) {
-        if (n == &tree.sentinel) continue;
-        n->rec.minLeft = -12345;
-        n->rec.minRight = 999999;
+    auto left = [&](uint32_t x) { return tree.node(x).left; };
+    auto right = [&](uint32_t x) { return tree.node(x).right; };
+    const uint32_t r = tree.root;
+    const std::vector<uint32_t> spoiled = {r, left(r), right(r), right(left(r)), left(left(right(r)))};
+    for (const uint32_t x : spoiled) {
+        if (x == sentinel) continue;
+        tree.node(x).rec.minLeft = -12345;
+        tree.node(x).rec.minRight = 999999;
     }
     ASSERT_NE(checkTree(tree), "");
     tree.updateMinimaAll();

@@ -6,8 +6,8 @@
 #include "rbtree/redBlackTree.h"
 
 // Walks tree and checks search order, exact minLeft/minRight (INT_MAX on an empty side), the
-// red-black rules with equal black heights, parent links, that lastFound is null or a node of
-// the tree, and that its sentinel is unchanged apart from its parent. Reads the tree only.
+// red-black rules with equal black heights, parent links, that lastFound is noNode or a node of
+// the tree, and that the tree's sentinel is unchanged apart from its parent. Reads the tree only.
 // Returns an empty string when all hold, else a description of the first fault found.
 std::string checkTree(const redBlackTree& tree);
 
