@@ -15,11 +15,13 @@ int processSparse(int m, int n, const matchList* list) {
 
     int last = 0;
     for (const matchNode* entry = list->head->next; entry != nullptr; entry = entry->next) {
-        // Every passed entry with a smaller posA, whatever its posB: no posB reaches INT_MAX.
-        const int below = tree.rangeMin(keyType{0, 0}, keyType{entry->posA - 1, INT_MAX});
+        // Every passed entry with a smaller posA, whatever its posB: no posB reaches INT_MAX. The
+        // query walks the path of the entry's insertion alongside.
+        const keyType key{entry->posA, entry->posB};
+        const int below = tree.rangeMin(keyType{0, 0}, keyType{entry->posA - 1, INT_MAX}, key);
         rec.value = below - 2;
         // A key already present keeps its earlier value (rbKeyExists), as the sweep intends.
-        if (tree.insertNode(keyType{entry->posA, entry->posB}, &rec) == rbNoMemory)
+        if (tree.insertNode(key, &rec) == rbNoMemory)
             throw std::bad_alloc();
         last = rec.value;
     }

@@ -10,11 +10,24 @@ inline int minOf(int a, int b) { return a < b ? a : b; }
 
 }  // namespace
 
-int redBlackTree::rangeMin(keyType lo, keyType hi) const {
+template <bool towardsNext>
+int redBlackTree::rangeMinWalks(keyType lo, keyType hi, keyType next) const {
+    // The walk towards next takes one level per level of the query's descent and right boundary
+    // walk, and the rest after them; it chooses its way without a branch and only loads.
+    const int64_t nextRank = keyRank(next);
+    uint32_t ahead = root;
+    auto stepAhead = [&] {
+        if (towardsNext && ahead != sentinel) {
+            const nodeType& n = at(ahead);
+            ahead = pickBelow(nextRank, keyRank(n.key), n.left, n.right);
+        }
+    };
+
     int r = INT_MAX;
     uint32_t x = root;
     // Descend to the split node, the first node strictly between the bounds.
     while (x != sentinel) {
+        stepAhead();
         const nodeType& n = at(x);
         if (!keyLess(n.key, hi)) {
             x = n.left;
@@ -25,32 +38,44 @@ int redBlackTree::rangeMin(keyType lo, keyType hi) const {
             x = n.right;
         }
     }
-    if (x == sentinel) return r;
-
-    const nodeType& s = at(x);
-    r = minOf(r, s.rec.value);
-    // Below the split node's left child every key is below hi: a node at or above lo is in
-    // range together with its whole right subtree.
-    for (uint32_t c = s.left; c != sentinel;) {
-        const nodeType& n = at(c);
-        if (keyLess(n.key, lo)) {
-            c = n.right;
-        } else {
-            r = minOf(r, minOf(n.rec.value, n.rec.minRight));
-            c = n.left;
+    if (x != sentinel) {
+        const nodeType& s = at(x);
+        r = minOf(r, s.rec.value);
+        // Below the split node's left child every key is below hi: a node at or above lo is in
+        // range together with its whole right subtree.
+        for (uint32_t c = s.left; c != sentinel;) {
+            const nodeType& n = at(c);
+            if (keyLess(n.key, lo)) {
+                c = n.right;
+            } else {
+                r = minOf(r, minOf(n.rec.value, n.rec.minRight));
+                c = n.left;
+            }
+        }
+        // Below the right child every key is above lo: a node below hi is in range together with
+        // its whole left subtree.
+        const int64_t hiRank = keyRank(hi);
+        for (uint32_t c = s.right; c != sentinel;) {
+            stepAhead();
+            const nodeType& n = at(c);
+            const int64_t rank = keyRank(n.key);
+            const int inRange = minOf(n.rec.value, n.rec.minLeft);
+            r = minOf(r, pickBelow(rank, hiRank, inRange, INT_MAX));
+            c = pickBelow(rank, hiRank, n.right, n.left);
         }
     }
-    // Below the right child every key is above lo: a node below hi is in range together with its
-    // whole left subtree.
-    const int64_t hiRank = keyRank(hi);
-    for (uint32_t c = s.right; c != sentinel;) {
-        const nodeType& n = at(c);
-        const int64_t rank = keyRank(n.key);
-        const int inRange = minOf(n.rec.value, n.rec.minLeft);
-        r = minOf(r, pickBelow(rank, hiRank, inRange, INT_MAX));
-        c = pickBelow(rank, hiRank, n.right, n.left);
+    if (towardsNext) {
+        while (ahead != sentinel) stepAhead();
+        // The walk's loads are its purpose; this keeps the compiler from dropping them.
+        asm volatile("" : : "r"(ahead));
     }
     return r;
+}
+
+int redBlackTree::rangeMin(keyType lo, keyType hi) const { return rangeMinWalks<false>(lo, hi, lo); }
+
+int redBlackTree::rangeMin(keyType lo, keyType hi, keyType next) const {
+    return rangeMinWalks<true>(lo, hi, next);
 }
 
 int redBlackTree::updateMinimaRec(uint32_t x) {

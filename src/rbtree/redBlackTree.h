@@ -113,6 +113,12 @@ public:
     // Least value over the keys k with lo <= k < hi; INT_MAX when there is none. Changes nothing.
     int rangeMin(keyType lo, keyType hi) const;
 
+    // The same, for a sweep that inserts `next` right after the query: alongside the query's own
+    // walks it descends towards next, loading the nodes of that path, so that the insertion
+    // finds them in the cache. The two walks' loads wait on the memory at the same time instead
+    // of one after the other. The result is that of rangeMin(lo, hi).
+    int rangeMin(keyType lo, keyType hi, keyType next) const;
+
     // Recomputes minLeft and minRight of every node below and at x (not sentinel) from the
     // values; returns the least value of x's subtree.
     int updateMinimaRec(uint32_t x);
@@ -141,6 +147,10 @@ private:
     bool growPool();
     // Puts node x on the free list for the next allocateNode of this tree.
     void releaseNode(uint32_t x);
+
+    // rangeMin, with the walk towards next alongside when towardsNext holds.
+    template <bool towardsNext>
+    int rangeMinWalks(keyType lo, keyType hi, keyType next) const;
 
     // Bytes per step of a link; the node at link x.
     static constexpr size_t linkStep = 8;
