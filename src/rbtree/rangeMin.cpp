@@ -41,27 +41,32 @@ int redBlackTree::rangeMinWalks(keyType lo, keyType hi, keyType next) const {
     if (x != sentinel) {
         const nodeType& s = at(x);
         r = minOf(r, s.rec.value);
+        // The two boundary walks below the split node, a level of each per step: they are
+        // independent, and side by side their loads wait on the memory at the same time.
         // Below the split node's left child every key is below hi: a node at or above lo is in
-        // range together with its whole right subtree.
-        for (uint32_t c = s.left; c != sentinel;) {
-            const nodeType& n = at(c);
-            if (keyLess(n.key, lo)) {
-                c = n.right;
-            } else {
-                r = minOf(r, minOf(n.rec.value, n.rec.minRight));
-                c = n.left;
-            }
-        }
-        // Below the right child every key is above lo: a node below hi is in range together with
-        // its whole left subtree.
+        // range together with its whole right subtree. Below the right child every key is above
+        // lo: a node below hi is in range together with its whole left subtree.
         const int64_t hiRank = keyRank(hi);
-        for (uint32_t c = s.right; c != sentinel;) {
-            stepAhead();
-            const nodeType& n = at(c);
-            const int64_t rank = keyRank(n.key);
-            const int inRange = minOf(n.rec.value, n.rec.minLeft);
-            r = minOf(r, pickBelow(rank, hiRank, inRange, INT_MAX));
-            c = pickBelow(rank, hiRank, n.right, n.left);
+        uint32_t left = s.left;
+        uint32_t right = s.right;
+        while (left != sentinel || right != sentinel) {
+            if (left != sentinel) {
+                const nodeType& n = at(left);
+                if (keyLess(n.key, lo)) {
+                    left = n.right;
+                } else {
+                    r = minOf(r, minOf(n.rec.value, n.rec.minRight));
+                    left = n.left;
+                }
+            }
+            if (right != sentinel) {
+                stepAhead();
+                const nodeType& n = at(right);
+                const int64_t rank = keyRank(n.key);
+                const int inRange = minOf(n.rec.value, n.rec.minLeft);
+                r = minOf(r, pickBelow(rank, hiRank, inRange, INT_MAX));
+                right = pickBelow(rank, hiRank, n.right, n.left);
+            }
         }
     }
     if (towardsNext) {
