@@ -23,7 +23,11 @@ bool failAllocations = false;
 
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (failAllocations) return nullptr;
-    return std::malloc(size);
+    try {
+        return ::operator new(size);  // pairs with the operator delete the pool calls
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd,
