@@ -1,5 +1,7 @@
 #include "allTranspositionsBlock.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -28,6 +30,10 @@ void compareAllTranspositions(const unsigned char* A, const unsigned char* B, in
                                                          closeMarks.get(), fastOccurrences);
     std::printf("\nSearch(fast) took %dms, found %d occurrences\n", stopclock(), fastCount);
     emptyOcclist(fastOccurrences);
+    // The trie sweeps' arrays and the occurrence list go back to the heap, which would keep them
+    // while the trees of the next sweep take mappings of their own beside: returned to the
+    // system, the two never add up (which the memory check relies on).
+    malloc_trim(0);
 
     startclock();
     const int sparse = sparseOverTranspositions(m, n, Mt).distance;

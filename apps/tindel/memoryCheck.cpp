@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "matches/allTranspositionLists.h"
@@ -36,8 +38,20 @@ int64_t trieLeaves(int64_t bound) {
     return leaves;
 }
 
+// True when the kernel backs any anonymous memory with huge pages where it can (transparent huge
+// pages "always"), not only the mappings that ask for them. Read with stdio, which the program
+// uses anyway: a file stream would fault in half a megabyte more of the C++ library.
+bool hugePagesEverywhere() {
+    std::FILE* setting = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r");
+    if (setting == nullptr) return false;
+    char modes[128] = "";
+    const bool read = std::fgets(modes, sizeof modes, setting) != nullptr;
+    std::fclose(setting);
+    return read && std::strstr(modes, "[always]") != nullptr;
+}
+
 // Every allocation of a run counted once, as the allocator hands it out.
-int64_t peakOf(int64_t m, int64_t n, const listStorage& lists) {
+int64_t peakOf(int64_t m, int64_t n, const listStorage& lists, bool everywhere) {
     // Some hundred bytes per pair of positions at most: beyond this the sum would leave 64 bits,
     // and the run any machine.
     if (m * n > INT64_MAX / 128) return INT64_MAX;
@@ -50,24 +64,31 @@ int64_t peakOf(int64_t m, int64_t n, const listStorage& lists) {
         allocatedBytes((rows - 1) * (n + 2) * 4) + pageBytes + allocatedBytes(rows * 8);
     const int64_t marks = 2 * allocatedBytes((n + 1) * 4);
 
-    // One at a time: a tree sweep's tree, one node per entry of its list (its pool is touched
-    // only as far as it is used, but for the copy it grows by); a trie sweep's value array and
-    // trie; an occurrence list, one node per position of B at most. The sweeps run on lists
+    // One at a time: a tree sweep's tree, one node per entry of its list; a trie sweep's value
+    // array and trie; an occurrence list, one node per position of B at most. What of them lies
+    // on the heap stays with the heap after its release, and the next of them takes it up again;
+    // before the tree sweep the heap returns it to the system, so a tree's own mapping comes on
+    // top of its own heap blocks only, which stay for the later ones. The sweeps run on lists
     // with a match, of which there are none when A or B is empty; those of the block of
     // transposition 0 end before the table is allocated, and weigh less than it.
-    const int64_t tree = treePeakBytes(lists.largestList);
+    const bool sweeps = m > 0 && n > 0;
+    const treeMemory tree = treePeakMemory(lists.largestList);
     const int64_t trie = 2 * trieLeaves(m + 1) * static_cast<int64_t>(sizeof(trieNode));
     const int64_t trieSweep = allocatedBytes(rows * 4) + allocatedBytes(trie);
-    const int64_t sweeps = m > 0 && n > 0 ? std::max(tree, trieSweep) : 0;
     const int64_t occurrences =
         allocatedBytes(sizeof(occList)) + (n + 1) * allocatedBytes(sizeof(occNode));
-    const int64_t scratch = std::max(sweeps, occurrences);
+    const int64_t scratch =
+        sweeps ? tree.heap + std::max({tree.mapped, trieSweep, occurrences}) : occurrences;
 
     const int64_t counted =
         buffers + index + lists.listM + lists.allLists + table + marks + scratch;
+    // Where all anonymous memory may take huge pages, a partly touched region takes a whole one:
+    // the heap's top and the table's last row. (Elsewhere only the lists and the larger tree
+    // pools ask for huge pages, and those are counted whole.)
+    const int64_t partlyTouched = everywhere ? 2 * hugePageBytes : 0;
     // One per cent more for what the count leaves out: the chunk heads of a tree, pages that the
     // allocator keeps after a release, a C library that rounds a little differently.
-    return programBytes + counted + counted / 100;
+    return programBytes + counted + counted / 100 + partlyTouched;
 }
 
 }  // namespace
@@ -78,14 +99,16 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     int64_t countA[256], countB[256];
     countSymbols(A, m, countA);
     countSymbols(B, n, countB);
-    // Each list takes whole pages; those of all transpositions one mapping of huge pages.
-    listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), hugePageBytes, 0};
+    // Each list takes whole pages, and the build writes every one of them: each list starts on a
+    // page of its own and fills its pages from there. So a mapping of lists is resident in full,
+    // whether of small pages or of huge ones, and no further.
+    listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), 0, 0};
     for (int t = -256; t <= 256; ++t) {
         const int64_t entries = matchListEntries(countA, countB, t);
         lists.allLists += matchListBytes(entries);
         lists.largestList = std::max(lists.largestList, entries);
     }
-    return peakOf(m, n, lists);
+    return peakOf(m, n, lists, hugePagesEverywhere());
 }
 
 int64_t leastPeakMemory(int64_t m, int64_t n) {
@@ -94,7 +117,7 @@ int64_t leastPeakMemory(int64_t m, int64_t n) {
     // the longest list may be too short for its tree to outweigh the other scratch.
     const int64_t entry = sizeof(matchNode);
     const listStorage lists{matchListBytes(2), (m * n + 2 * transpositionSlots) * entry, 2};
-    return peakOf(m, n, lists);
+    return peakOf(m, n, lists, false);
 }
 
 int64_t physicalMemory() {

@@ -14,7 +14,9 @@ int64_t allocatedBytes(int64_t bytes);
 // all-transpositions block (the sequence buffers, the position index, the match list of
 // transposition 0, the 513 lists of all transpositions, the distance table, the mark arrays) and
 // the largest of the scratch allocations made there one at a time (the tree of the largest list,
-// the value array and trie of a trie sweep, an occurrence list). Reads A[1..m] and B[1..n].
+// the value array and trie of a trie sweep, an occurrence list). Counts huge pages where the
+// memory asks for them and, where the kernel gives them to all memory (transparent huge pages
+// "always"), one each for the two regions a run leaves partly touched. Reads A[1..m] and B[1..n].
 int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m, int n);
 
 // The least that peakMemoryEstimate can give for any m symbols of A and n symbols of B, from the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -11,18 +12,21 @@
 
 namespace {
 
-// The pool starts at one page and doubles up to heapPoolBytes, then grows a huge page at a time.
+// The pool starts at one page and doubles up to doublingPoolBytes, then grows a huge page at a
+// time. Pools up to heapPoolBytes come from the heap, larger ones are mappings of their own.
 const size_t firstPoolBytes = 4096;
-const size_t heapPoolBytes = size_t{4} << 20;
+const size_t doublingPoolBytes = size_t{4} << 20;
 const size_t hugePageBytes = size_t{2} << 20;
+const size_t heapPoolBytes = size_t{64} << 10;
+const size_t pageBytes = 4096;
+const size_t lineBytes = 64;  // a node never straddles two cache lines
 
 // Bytes of the pool after the step that follows a pool of `bytes`.
 size_t nextPoolBytes(size_t bytes) {
     if (bytes == 0) return firstPoolBytes;
-    return bytes < heapPoolBytes ? 2 * bytes : bytes + hugePageBytes;
+    return bytes < doublingPoolBytes ? 2 * bytes : bytes + hugePageBytes;
 }
 
-// Pools up to heapPoolBytes come from the heap, larger ones are mappings of their own.
 bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
 
 inline int min3(int a, int b, int c) {
@@ -35,74 +39,95 @@ inline int subtreeMin(const nodeType& n) { return min3(n.rec.value, n.rec.minLef
 
 }  // namespace
 
-int64_t treePeakBytes(int64_t nodes) {
+treeMemory treePeakMemory(int64_t nodes) {
     const int64_t used = (nodes + 1) * static_cast<int64_t>(sizeof(nodeType));
     size_t pool = 0;
     do pool = nextPoolBytes(pool);
     while (static_cast<int64_t>(pool) < used);
-    // A heap pool leaves the blocks it outgrew behind as free heap, about its own size in all,
-    // which the next tree takes up again, and the gaps between them can cost as much again; a
-    // mapped pool is touched as far as used, in huge pages, and leaves the heap blocks of its
-    // first steps behind.
-    const int64_t heapSteps = 3 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
-    if (!mapped(pool)) return heapSteps;
-    const int64_t huge = static_cast<int64_t>(hugePageBytes);
-    return (used + huge - 1) / huge * huge + heapSteps;
+    // A pool's heap blocks, the one it lies in and those it outgrew, come to about twice the
+    // largest and stay with the heap for the next tree; the sweeps of the single-transposition
+    // block may leave theirs apart from those of the all-transpositions block: twice that.
+    const int64_t heap = 4 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
+    if (!mapped(pool)) return treeMemory{heap, 0};
+    // A mapping holds the pages touched so far. From 2 MiB on its pages may be huge ones, and the
+    // last step adds at most one huge page, so the whole pool counts.
+    const int64_t page = static_cast<int64_t>(pageBytes);
+    const int64_t touched = pool >= hugePageBytes ? static_cast<int64_t>(pool)
+                                                  : (used + page - 1) / page * page;
+    return treeMemory{heap, touched};
 }
 
 namespace {
 
-// Pools up to heapPoolBytes come from the heap, which hands the memory of one sweep's tree to the
-// next without new page faults (fresh pages cost the kernel a clearing each); a step copies the
-// nodes, at most the size of the pool so far. A larger pool is a mapping of its own, which mremap
-// enlarges without copying (a copy would double the memory of the largest trees for a moment)
-// and which is backed by huge pages: a descent touches one node per level anywhere in the pool,
-// and with small pages most of those levels would miss in the address translation as well.
+// Small pools come from the heap, which hands the memory of one tree to the next without new page
+// faults (fresh pages cost the kernel a clearing each, and a sweep over all transpositions builds
+// up to 511 trees); a step copies the nodes, at most the size of the pool so far. A larger pool is
+// a mapping of its own: mremap enlarges it without a copy (which would hold the nodes twice for a
+// moment), munmap returns all of it, and from 2 MiB on it is backed by huge pages (a descent
+// touches one node per level anywhere in the pool, and with small pages most of those levels
+// would miss in the address translation as well). Heap blocks of megabytes would stay with the
+// heap after their tree, and the blocks of the trees of one sweep, each doubling, do not fit
+// into each other's gaps: the heap would grow by megabytes per large tree.
+//
+// A heap pool is a plain block with its nodes starting on the first cache line in it. An aligned
+// allocation would leave small free pieces beside the block that keep the released blocks of one
+// tree from merging, and the next tree's blocks would land further up the heap.
 
-const std::align_val_t lineAlignment{64};  // a node never straddles two cache lines
+// Memory of a pool: its nodes and, for a heap pool, the block they lie in.
+struct poolMemory {
+    nodeType* nodes;
+    void* block;  // null for a mapping
+};
 
-void releasePool(nodeType* pool, size_t bytes) {
-    if (pool == nullptr) return;
-    if (mapped(bytes))
-        munmap(pool, bytes);
-    else
-        ::operator delete(pool, lineAlignment);
+void releasePool(poolMemory pool, size_t bytes) {
+    if (pool.block != nullptr)
+        ::operator delete(pool.block);
+    else if (pool.nodes != nullptr)
+        munmap(pool.nodes, bytes);
 }
 
-// A pool of `larger` bytes holding the first `keep` nodes of `pool` (of `bytes`), or null, with
-// `pool` untouched, when the memory cannot be had. Releases `pool` when it has moved.
-nodeType* enlargePool(nodeType* pool, size_t bytes, size_t larger, size_t keep) {
+// A pool of `larger` bytes holding the first `keep` nodes of `pool` (of `bytes`), or nodes null,
+// with `pool` untouched, when the memory cannot be had. Releases `pool` when it has moved.
+poolMemory enlargePool(poolMemory pool, size_t bytes, size_t larger, size_t keep) {
+    const poolMemory failed{nullptr, nullptr};
     if (mapped(bytes)) {
-        void* moved = mremap(pool, bytes, larger, MREMAP_MAYMOVE);
-        if (moved == MAP_FAILED) return nullptr;
+        void* moved = mremap(pool.nodes, bytes, larger, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) return failed;
         madvise(moved, larger, MADV_HUGEPAGE);
-        return static_cast<nodeType*>(moved);
+        return poolMemory{static_cast<nodeType*>(moved), nullptr};
     }
-    void* fresh;
+    poolMemory fresh{nullptr, nullptr};
     if (mapped(larger)) {
-        fresh = mmap(nullptr, larger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (fresh == MAP_FAILED) return nullptr;
-        madvise(fresh, larger, MADV_HUGEPAGE);
+        void* mapping =
+            mmap(nullptr, larger, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapping == MAP_FAILED) return failed;
+        madvise(mapping, larger, MADV_HUGEPAGE);
+        fresh.nodes = static_cast<nodeType*>(mapping);
     } else {
-        fresh = ::operator new(larger, lineAlignment, std::nothrow);
-        if (fresh == nullptr) return nullptr;
+        fresh.block = ::operator new(larger + lineBytes, std::nothrow);
+        if (fresh.block == nullptr) return failed;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(fresh.block);
+        fresh.nodes = reinterpret_cast<nodeType*>((start + lineBytes - 1) / lineBytes * lineBytes);
     }
-    if (keep > 0) std::memcpy(fresh, pool, keep * sizeof(nodeType));
+    if (keep > 0) std::memcpy(fresh.nodes, pool.nodes, keep * sizeof(nodeType));
     releasePool(pool, bytes);
-    return static_cast<nodeType*>(fresh);
+    return fresh;
 }
 
 }  // namespace
 
-redBlackTree::~redBlackTree() { releasePool(nodes, static_cast<size_t>(capacity) * sizeof(nodeType)); }
+redBlackTree::~redBlackTree() {
+    releasePool(poolMemory{nodes, heapBlock}, static_cast<size_t>(capacity) * sizeof(nodeType));
+}
 
 bool redBlackTree::growPool() {
     const size_t bytes = static_cast<size_t>(capacity) * sizeof(nodeType);
     const size_t larger = nextPoolBytes(bytes);
     if (larger / sizeof(nodeType) > noNode / stepsPerNode) return false;  // links stay below noNode
-    nodeType* pool = enlargePool(nodes, bytes, larger, used);
-    if (pool == nullptr) return false;
-    nodes = pool;
+    const poolMemory pool = enlargePool(poolMemory{nodes, heapBlock}, bytes, larger, used);
+    if (pool.nodes == nullptr) return false;
+    nodes = pool.nodes;
+    heapBlock = pool.block;
     if (capacity == 0) {
         nodeType& s = nodes[0];
         s.left = sentinel;

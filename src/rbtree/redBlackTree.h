@@ -138,9 +138,10 @@ public:
 private:
     // A sweep inserts one node per match into each of up to 511 trees, so nodes come from a
     // pool owned by the tree: one block that doubles from one page to 4 MiB (so that the many
-    // small trees stay cheap) and then grows by 2 MiB at a time, plus a free list of released
-    // nodes. Neighbouring insertions get neighbouring memory. Returns the link of a node with
-    // unset fields, or noNode when the pool cannot grow.
+    // small trees stay cheap) and then grows by 2 MiB at a time, on the heap up to 64 KiB and a
+    // mapping of its own beyond, plus a free list of released nodes. Neighbouring insertions get
+    // neighbouring memory. Returns the link of a node with unset fields, or noNode when the pool
+    // cannot grow.
     uint32_t allocateNode();
     // Enlarges the pool by one step (the first step also sets up the sentinel); false when the
     // memory cannot be had, with the pool unchanged.
@@ -160,12 +161,16 @@ private:
     }
 
     nodeType* nodes = nullptr;    // the pool, sentinel first; null until the first insertion
+    void* heapBlock = nullptr;    // the heap block that holds a heap pool; null for a mapping
     uint32_t capacity = 0;        // nodes the pool has room for
     uint32_t used = 0;            // nodes handed out from the pool so far, sentinel included
     uint32_t freeNodes = noNode;  // released nodes, linked through their left link
 };
 
 // The most memory that a tree holding up to `nodes` nodes (the sentinel not counted) keeps
-// touched at one moment: its pool as far as it is used and the heap blocks that the pool grew out
-// of (the next tree of a sweep takes those up again).
-int64_t treePeakBytes(int64_t nodes);
+// resident at one moment, in bytes.
+struct treeMemory {
+    int64_t heap;    // the heap blocks of the pool's first steps (the next tree takes them up again)
+    int64_t mapped;  // the pool's own mapping as far as touched; 0 while the pool is on the heap
+};
+treeMemory treePeakMemory(int64_t nodes);

@@ -40,7 +40,23 @@ std::string randomBytes(size_t length, int symbols, unsigned seed) {
     return bytes;
 }
 
-TEST(MemoryEstimate, LiesJustAboveThePeakOfLongAgainstShortRuns) {
+// A random walk of pitches with steps -5..5, reflected into the 40 pitches 40..79.
+std::string melodyBytes(size_t length, unsigned seed) {
+    std::mt19937 generator(seed);
+    std::string bytes(length, '\0');
+    int pitch = 60;
+    for (char& c : bytes) {
+        pitch += static_cast<int>(generator() % 11) - 5;
+        if (pitch < 40) pitch = 80 - pitch;
+        if (pitch > 79) pitch = 158 - pitch;
+        c = static_cast<char>(pitch);
+    }
+    return bytes;
+}
+
+// Small square runs, whose peak of a few megabytes shows every page counted that they never
+// touch, and long against short runs, where the per-position allocations weigh most.
+TEST(MemoryEstimate, LiesJustAboveThePeak) {
     if (ownAllocator) GTEST_SKIP() << "the sanitizer's allocator and shadow memory change the peak";
     const struct {
         const char* name;
@@ -51,6 +67,12 @@ TEST(MemoryEstimate, LiesJustAboveThePeakOfLongAgainstShortRuns) {
         {"long A of one value, short B", std::string(50000, 'a'), std::string(10, 'a')},
         {"short A, long B", randomBytes(10, 16, 3), randomBytes(200000, 16, 4)},
         {"long A, empty B", randomBytes(400000, 64, 5), ""},
+        {"300 x 300 over 4 symbols", randomBytes(300, 4, 6), randomBytes(300, 4, 7)},
+        {"300 x 300 over 64 symbols", randomBytes(300, 64, 8), randomBytes(300, 64, 9)},
+        {"300 x 300 of one value", std::string(300, 'a'), std::string(300, 'a')},
+        {"600 x 600 melodies", melodyBytes(600, 10), melodyBytes(600, 11)},
+        // Trees of a few hundred thousand nodes for seven transpositions one after the other.
+        {"1000 x 1000 over 4 symbols", randomBytes(1000, 4, 12), randomBytes(1000, 4, 13)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

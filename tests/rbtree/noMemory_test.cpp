@@ -1,7 +1,7 @@
-// Insertion when the node pool cannot grow. The pool takes its memory from the aligned
-// non-throwing operator new while it is small and from mmap and mremap once it is large; this
-// program replaces all three by versions that can be told to fail (the mapping calls otherwise
-// make the system call themselves).
+// Insertion when the node pool cannot grow. The pool takes its memory from the non-throwing
+// operator new while it is small and from mmap and mremap once it is larger; this program
+// replaces all three by versions that can be told to fail (the mapping calls otherwise make the
+// system call themselves).
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -21,13 +21,14 @@ namespace {
 bool failAllocations = false;
 }  // namespace
 
-void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept {
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (failAllocations) return nullptr;
-    return std::aligned_alloc(static_cast<std::size_t>(alignment),
-                              (size + static_cast<std::size_t>(alignment) - 1) &
-                                  ~(static_cast<std::size_t>(alignment) - 1));
+    try {
+        return ::operator new(size);  // pairs with the operator delete the pool calls
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
-void operator delete(void* block, std::align_val_t) noexcept { std::free(block); }
 
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd,
                       off_t offset) noexcept {
@@ -69,9 +70,9 @@ int64_t nodesAfterSteps(int steps) {
 }
 
 TEST(RedBlackTreeMemory, AFailedPoolStepLeavesTheTreeUnchanged) {
-    // The first step, a later heap step, the step from the heap into a mapping, and a step that
-    // enlarges the mapping.
-    for (const int failingStep : {1, 2, 12, 13}) {
+    // The first step, a later heap step, the step from the heap into a mapping, a step that
+    // enlarges the mapping, and one beyond the doubling.
+    for (const int failingStep : {1, 2, 6, 7, 13}) {
         SCOPED_TRACE("pool step " + std::to_string(failingStep));
         redBlackTree tree;
         const int64_t fitting = failingStep == 1 ? 0 : nodesAfterSteps(failingStep - 1) - 1;
