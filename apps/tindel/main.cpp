@@ -2,6 +2,8 @@
 // distance, transposition-invariant distance and approximate search, each by several algorithms,
 // and reports every result with its user CPU time. Exit status 1 after a run or a usage error,
 // 2 when a file cannot be read, memory runs out or the report cannot be written.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -61,6 +63,11 @@ int run(char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The trees of a sweep take their pools of up to 4 MiB from the heap, one tree after the
+    // other: blocks of that size stay on the heap, and the heap keeps what they leave free, so
+    // that the next tree takes over pages already cleared instead of faulting in fresh ones.
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
     try {
         if (argc != 5) {
             // An empty argument vector (the kernel may pass argc 0, or an empty argv[0]) still

@@ -17,7 +17,7 @@ namespace {
 const size_t firstPoolBytes = 4096;
 const size_t doublingPoolBytes = size_t{4} << 20;
 const size_t hugePageBytes = size_t{2} << 20;
-const size_t heapPoolBytes = size_t{64} << 10;
+const size_t heapPoolBytes = size_t{4} << 20;
 const size_t pageBytes = 4096;
 const size_t lineBytes = 64;  // a node never straddles two cache lines
 
@@ -45,9 +45,8 @@ treeMemory treePeakMemory(int64_t nodes) {
     do pool = nextPoolBytes(pool);
     while (static_cast<int64_t>(pool) < used);
     // A pool's heap blocks, the one it lies in and those it outgrew, come to about twice the
-    // largest and stay with the heap for the next tree; the sweeps of the single-transposition
-    // block may leave theirs apart from those of the all-transpositions block: twice that.
-    const int64_t heap = 4 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
+    // largest and stay with the heap for the next tree.
+    const int64_t heap = 2 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
     if (!mapped(pool)) return treeMemory{heap, 0};
     // A mapping holds the pages touched so far. From 2 MiB on its pages may be huge ones, and the
     // last step adds at most one huge page, so the whole pool counts.
@@ -59,15 +58,16 @@ treeMemory treePeakMemory(int64_t nodes) {
 
 namespace {
 
-// Small pools come from the heap, which hands the memory of one tree to the next without new page
-// faults (fresh pages cost the kernel a clearing each, and a sweep over all transpositions builds
-// up to 511 trees); a step copies the nodes, at most the size of the pool so far. A larger pool is
-// a mapping of its own: mremap enlarges it without a copy (which would hold the nodes twice for a
-// moment), munmap returns all of it, and from 2 MiB on it is backed by huge pages (a descent
+// Pools up to 4 MiB come from the heap, which hands the memory of one tree to the next without
+// new page faults (fresh pages cost the kernel a clearing each, and a sweep over all
+// transpositions builds up to 511 trees); a step copies the nodes, at most the size of the pool
+// so far. The allocator serves blocks of megabytes by mappings of their own and returns a large
+// free top of the heap to the system, unless told otherwise: tindel raises both thresholds, so
+// that its trees' blocks stay on the heap and what they leave free stays for the next tree. A
+// larger pool is a mapping of its own: mremap enlarges it without a copy (which would hold the
+// nodes twice for a moment), munmap returns all of it, and it is backed by huge pages (a descent
 // touches one node per level anywhere in the pool, and with small pages most of those levels
-// would miss in the address translation as well). Heap blocks of megabytes would stay with the
-// heap after their tree, and the blocks of the trees of one sweep, each doubling, do not fit
-// into each other's gaps: the heap would grow by megabytes per large tree.
+// would miss in the address translation as well).
 //
 // A heap pool is a plain block with its nodes starting on the first cache line in it. An aligned
 // allocation would leave small free pieces beside the block that keep the released blocks of one

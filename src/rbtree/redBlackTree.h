@@ -138,7 +138,7 @@ public:
 private:
     // A sweep inserts one node per match into each of up to 511 trees, so nodes come from a
     // pool owned by the tree: one block that doubles from one page to 4 MiB (so that the many
-    // small trees stay cheap) and then grows by 2 MiB at a time, on the heap up to 64 KiB and a
+    // small trees stay cheap) and then grows by 2 MiB at a time, on the heap up to 4 MiB and a
     // mapping of its own beyond, plus a free list of released nodes. Neighbouring insertions get
     // neighbouring memory. Returns the link of a node with unset fields, or noNode when the pool
     // cannot grow.

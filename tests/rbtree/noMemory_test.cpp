@@ -70,9 +70,9 @@ int64_t nodesAfterSteps(int steps) {
 }
 
 TEST(RedBlackTreeMemory, AFailedPoolStepLeavesTheTreeUnchanged) {
-    // The first step, a later heap step, the step from the heap into a mapping, a step that
-    // enlarges the mapping, and one beyond the doubling.
-    for (const int failingStep : {1, 2, 6, 7, 13}) {
+    // The first step, a later heap step, the last heap step (to 4 MiB), the step from the heap
+    // into a mapping (the first beyond the doubling), and a step that enlarges the mapping.
+    for (const int failingStep : {1, 2, 11, 12, 13}) {
         SCOPED_TRACE("pool step " + std::to_string(failingStep));
         redBlackTree tree;
         const int64_t fitting = failingStep == 1 ? 0 : nodesAfterSteps(failingStep - 1) - 1;
