@@ -12,19 +12,17 @@
 
 namespace {
 
-// The pool starts at one page and doubles up to doublingPoolBytes, then grows a huge page at a
-// time. Pools up to heapPoolBytes come from the heap, larger ones are mappings of their own.
+// The pool starts at one page and doubles up to heapPoolBytes, on the heap, then is a mapping of
+// its own that grows a huge page at a time.
 const size_t firstPoolBytes = 4096;
-const size_t doublingPoolBytes = size_t{4} << 20;
-const size_t hugePageBytes = size_t{2} << 20;
 const size_t heapPoolBytes = size_t{4} << 20;
-const size_t pageBytes = 4096;
+const size_t hugePageBytes = size_t{2} << 20;
 const size_t lineBytes = 64;  // a node never straddles two cache lines
 
 // Bytes of the pool after the step that follows a pool of `bytes`.
 size_t nextPoolBytes(size_t bytes) {
     if (bytes == 0) return firstPoolBytes;
-    return bytes < doublingPoolBytes ? 2 * bytes : bytes + hugePageBytes;
+    return bytes < heapPoolBytes ? 2 * bytes : bytes + hugePageBytes;
 }
 
 bool mapped(size_t bytes) { return bytes > heapPoolBytes; }
@@ -48,12 +46,9 @@ treeMemory treePeakMemory(int64_t nodes) {
     // largest and stay with the heap for the next tree.
     const int64_t heap = 2 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
     if (!mapped(pool)) return treeMemory{heap, 0};
-    // A mapping holds the pages touched so far. From 2 MiB on its pages may be huge ones, and the
-    // last step adds at most one huge page, so the whole pool counts.
-    const int64_t page = static_cast<int64_t>(pageBytes);
-    const int64_t touched = pool >= hugePageBytes ? static_cast<int64_t>(pool)
-                                                  : (used + page - 1) / page * page;
-    return treeMemory{heap, touched};
+    // A mapping is backed by huge pages, and its last step adds at most one of them: the whole
+    // pool counts.
+    return treeMemory{heap, static_cast<int64_t>(pool)};
 }
 
 namespace {

@@ -171,6 +171,6 @@ private:
 // resident at one moment, in bytes.
 struct treeMemory {
     int64_t heap;    // the heap blocks of the pool's first steps (the next tree takes them up again)
-    int64_t mapped;  // the pool's own mapping as far as touched; 0 while the pool is on the heap
+    int64_t mapped;  // the pool's own mapping, whole (huge pages); 0 while the pool is on the heap
 };
 treeMemory treePeakMemory(int64_t nodes);
