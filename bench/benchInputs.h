@@ -40,7 +40,7 @@ struct AllTranspositions : Sequences {
         for (bool holds : matching) computed += holds;
     }
     ~AllTranspositions() {
-        for (matchList& list : Mt) releaseMatchList(&list);
+        tindel::detail::releaseMatchLists(Mt.data(), transpositionSlots);
     }
     AllTranspositions(const AllTranspositions&) = delete;
     AllTranspositions& operator=(const AllTranspositions&) = delete;

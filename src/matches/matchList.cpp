@@ -81,6 +81,18 @@ void releaseMatchList(matchList* list) {
     munmap(list->head, static_cast<size_t>(matchListBytes(list->tail - list->head + 1)));
 }
 
+namespace tindel::detail {
+
+void releaseMatchLists(matchList* lists, int count) {
+    if (count <= 0) return;
+    // The lists lie one after the other in their mapping, each in whole pages.
+    int64_t bytes = 0;
+    for (int i = 0; i < count; ++i) bytes += matchListBytes(lists[i].tail - lists[i].head + 1);
+    munmap(lists[0].head, static_cast<size_t>(bytes));
+}
+
+}  // namespace tindel::detail
+
 int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n, matchList* list,
                    integerList* Sigma, int t) {
     for (int c = 0; c < 256; ++c) Sigma[c] = integerList{nullptr, nullptr};

@@ -73,6 +73,15 @@ inline bool holdsMatch(const matchList* list) { return list->head->next != list-
 // startMatchList or startMatchLists; head and tail are invalid afterwards.
 void releaseMatchList(matchList* list);
 
+namespace tindel::detail {
+
+// Releases the storage of count complete lists started together by startMatchLists, in one
+// call: their mapping goes back whole (one munmap instead of one per list, each of which would
+// split the mapping and its huge pages). Their heads and tails are invalid afterwards.
+void releaseMatchLists(matchList* lists, int count);
+
+}  // namespace tindel::detail
+
 // Builds the position index Sigma of A (list c holds every p with A[p] == c, decreasing) and
 // the match list of transposition t into `list`: the pairs (p, j) with A[p] + t == B[j] compared
 // without wrap-around. Earlier contents of Sigma and list are overwritten, not released.
