@@ -55,6 +55,13 @@ void offerShared(SharedTop& shared, const BarCopy& copy, Ranked&& entry) {
     if (offer(shared.top, std::move(entry))) shared.version.fetch_add(1, std::memory_order_release);
 }
 
+// The threads for `items` pieces of work: no more than there are pieces, one (the calling thread
+// alone) for a single one or none.
+unsigned threadsFor(int workers, std::size_t items) {
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(items, 1, workerCount(workers)));
+}
+
 std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     std::vector<PreparedPattern> prepared;
     prepared.reserve(queries.size());
@@ -62,17 +69,18 @@ std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     return prepared;
 }
 
-// Ranks the fetched items against each query; done (may be empty) is called after each item.
+// Ranks the fetched items against each query on `threads` threads; done (may be empty) is
+// called after each item.
 std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
                                              const std::function<void()>& done,
-                                             const RankOptions& options) {
+                                             const RankOptions& options, unsigned threads) {
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     std::vector<SharedTop> tops(queries.size());
     for (SharedTop& shared : tops) {
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
-    runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
+    runWorkers(threads, [&](const std::atomic<bool>& stop) {
         std::vector<BarCopy> copies(queries.size());
         Fetched item;
         while (!stop && fetch(item)) {
@@ -131,7 +139,9 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
         item.melody = choices[index];
         return true;
     };
-    return rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options).front();
+    return rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options,
+                       threadsFor(options.workers, choices.size()))
+        .front();
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
@@ -145,12 +155,13 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     options.measure = measure;
     options.k = k;
     std::vector<Score> scores(queries.size() * choices.size());
+    // One pair at a time, choice by choice, each choice against every query in turn.
     std::atomic<std::size_t> next{0};
-    runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
-        for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
-            for (std::size_t q = 0; q < prepared.size(); ++q)
-                scores[q * choices.size() + c] =
-                    *scoreWithin(prepared[q], choices[c], options, nullptr);
+    runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
+        for (std::size_t pair = next++; !stop && pair < scores.size(); pair = next++) {
+            const std::size_t c = pair / queries.size(), q = pair % queries.size();
+            scores[q * choices.size() + c] = *scoreWithin(prepared[q], choices[c], options, nullptr);
+        }
     });
     return scores;
 }
@@ -160,7 +171,8 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     std::mutex lock;
     std::size_t counter = 0;
     bool ended = false;
-    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options);
+    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options,
+                       workerCount(options.workers));
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
