@@ -85,7 +85,9 @@ struct Occurrence {
 // of the tindel report count: dense every passage, the empty one included (so for
 // k >= |pattern| every end position occurs, and an empty pattern occurs everywhere at t = 0 when
 // k >= 0); sparse only passages that hold at least one matched pair, the distance counted over
-// those (so an empty pattern occurs nowhere). For k < |pattern| the two agree.
+// those (so an empty pattern occurs nowhere). For k < |pattern| the two agree. k may be any int,
+// here as in the ranking below, tindel-rank and the Python module: no passage lies within a
+// negative distance, so a negative k finds nothing.
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
                                                         Method method = Method::dense);
 
@@ -182,7 +184,8 @@ TINDEL_EXPORT Score score(Sequence query, Sequence item, Measure measure, int k 
 // What ranks for a collection: which items are kept, and how the work is shared.
 struct RankOptions {
     Measure measure = Measure::global;
-    int k = 0;                // occurrences: the largest distance that still counts
+    int k = 0;                // occurrences: the largest distance that still counts (any int;
+                              // a negative one counts nothing)
     std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
     bool prune = true;        // skip transpositions and items that cannot rank (same results)
     int workers = 0;          // threads; 0 or less uses every core this process may run on

@@ -118,7 +118,7 @@ which a symbol of pattern matches one of text. distance is the least such indel 
 that end and transposition its t (least absolute value, the lower on a tie).
 
 pattern, text: sequences as for indel_distance.
-k: an int, the largest distance that counts.
+k: an int, the largest distance that counts (below 0 nothing does: an empty list).
 method: 'dense' counts every passage, the empty one included (so for k >= len(pattern) every
     end occurs, and an empty pattern occurs at every end at t = 0 for k >= 0); 'sparse' only
     passages holding a matched pair. They agree for k < len(pattern).)");

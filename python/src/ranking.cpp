@@ -127,7 +127,8 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
     'occurrences': the number of end positions of the choice within distance k of some
     query + t, an int, most first.
 workers: threads to use, -1 for every core.
-k: for measure='occurrences' only, the largest distance that counts.)");
+k: for measure='occurrences' only, the largest distance that counts, an int (below 0 no
+    passage is that close, and every choice counts 0, as search finds nothing).)");
 
     module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
                py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),

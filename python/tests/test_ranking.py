@@ -148,7 +148,8 @@ def test_extract_equals_tindel_ranks_list(tmp_path, collection):
     (lambda: tindel.cdist([b"q"], [b"a"], workers=0), ValueError, "workers: expected -1 (every core)"),
     (lambda: tindel.cdist([b"q"], [b"a"], workers=-2), ValueError, "workers: expected an int from -1"),
     (lambda: tindel.cdist([b"q"], [b"a"], measure="occurrences"), ValueError, "k: measure='occurrences' needs k"),
-    (lambda: tindel.extract(b"q", [b"a"], measure="occurrences", k=-1), ValueError, "k: expected an int from 0"),
+    (lambda: tindel.extract(b"q", [b"a"], measure="occurrences", k=2**31), ValueError,
+     "k: expected an int from -2147483648 to 2147483647"),
     (lambda: tindel.extract(b"q", [b"a"], k=2), ValueError, "k: goes with measure='occurrences' only"),
 ])
 def test_bad_ranking_arguments_are_named(call, error, message):
