@@ -4,8 +4,10 @@
 
 #include <climits>
 
+#include "api/cancellable.h"
 #include "arguments.h"
 #include "bindings.h"
+#include "interrupt.h"
 
 namespace py = pybind11;
 
@@ -48,11 +50,11 @@ std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::
                                     haystack = toSequence(text, "text");
     const int limit = static_cast<int>(toInteger(k, "k", INT_MIN, INT_MAX));
     const Method chosen = toMethod(method, "search", denseOrSparse);
-    std::vector<Occurrence> found;
-    {
-        const py::gil_scoped_release unlocked;
-        found = searchOccurrences(needle, haystack, limit, chosen);
-    }
+    const std::vector<Occurrence> found = interruptible(
+        static_cast<double>(needle.size()) * static_cast<double>(haystack.size()),
+        [&](const detail::Cancel& cancel) {
+            return detail::searchOccurrences(needle, haystack, limit, chosen, cancel);
+        });
     std::vector<std::tuple<std::size_t, int, int>> ends;
     ends.reserve(found.size());
     for (const Occurrence& each : found)

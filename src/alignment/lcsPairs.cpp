@@ -59,8 +59,10 @@ void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std:
 
 // Appends the pairs of one LCS of a[0..m) + t and b[0..n), offset by (aStart, bStart).
 void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n, int t,
-                std::size_t aStart, std::size_t bStart, sweepSpace& space, alignedPairs& pairs) {
+                std::size_t aStart, std::size_t bStart, sweepSpace& space, alignedPairs& pairs,
+                const detail::Cancel& cancel) {
     if (m == 0 || n == 0) return;
+    detail::stopIfRequested(cancel);
     if (n == 1 || m == 1) {  // at most one pair: the first one that matches
         for (std::size_t p = 0; p < m; ++p)
             for (std::size_t j = 0; j < n; ++j)
@@ -72,6 +74,7 @@ void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std
     }
     const std::size_t middle = n / 2;
     lcsColumn(a, m, b, middle, t, false, space, space.forward);
+    detail::stopIfRequested(cancel);
     lcsColumn(a, m, b + middle, n - middle, t, true, space, space.backward);
     std::size_t split = 0, most = 0;
     for (std::size_t i = 0; i <= m; ++i) {
@@ -82,15 +85,15 @@ void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std
         }
     }
     if (most == 0) return;
-    alignRange(a, split, b, middle, t, aStart, bStart, space, pairs);
+    alignRange(a, split, b, middle, t, aStart, bStart, space, pairs, cancel);
     alignRange(a + split, m - split, b + middle, n - middle, t, aStart + split, bStart + middle,
-               space, pairs);
+               space, pairs, cancel);
 }
 
 }  // namespace
 
 alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n,
-                      int t) {
+                      int t, const detail::Cancel& cancel) {
     alignedPairs pairs;
     if (m == 0 || n == 0 || t < -255 || t > 255) return pairs;  // beyond +-255 nothing matches
     sweepSpace space;
@@ -99,7 +102,7 @@ alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* 
     space.rowBits.assign(space.words, 0);
     space.forward.assign(m + 1, 0);
     space.backward.assign(m + 1, 0);
-    alignRange(a, m, b, n, t, 0, 0, space, pairs);
+    alignRange(a, m, b, n, t, 0, 0, space, pairs, cancel);
     return pairs;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 
+#include "api/cancellable.h"
 #include "api/inputs.h"
 #include "api/matchData.h"
 #include "distance/bitParallel.h"
@@ -101,16 +102,21 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
 }
 
 std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
+    return detail::searchOccurrences(pattern, text, k, method, {});
+}
+
+std::vector<Occurrence> detail::searchOccurrences(Sequence pattern, Sequence text, int k,
+                                                  Method method, const Cancel& cancel) {
     requireDenseOrSparse("searchOccurrences", method);
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
-                                                  matchingOf(A.data(), B.data(), m, n)),
+                                                  matchingOf(A.data(), B.data(), m, n), cancel),
                       k);
     }
     const allMatchLists lists(A.data(), B.data(), m, n);
-    return within(sparseEndsOverTranspositions(m, n, lists.Mt), k);
+    return within(sparseEndsOverTranspositions(m, n, lists.Mt, cancel), k);
 }
 
 }  // namespace tindel

@@ -157,7 +157,8 @@ std::size_t bestHistogramBound(const symbolCounts& countA, const symbolCounts& c
 }
 
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
-                                  std::size_t n, std::size_t minLcs) {
+                                  std::size_t n, std::size_t minLcs,
+                                  const tindel::detail::Cancel& cancel) {
     bestTransposition best{0, 0};
     if (m == 0 || n == 0) return best;
     const symbolCounts countA = countSymbols(a, m), countB = countSymbols(b, n);
@@ -177,6 +178,7 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
         // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
         if (limit < minLcs || limit < best.lcs) break;
         if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;
+        tindel::detail::stopIfRequested(cancel);
         const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V);
         if (lcs > best.lcs || (lcs == best.lcs && preferredTransposition(t, best.transposition)))
             best = {lcs, t};

@@ -73,7 +73,8 @@ std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
 // called after each item.
 std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
                                              const std::function<void()>& done,
-                                             const RankOptions& options, unsigned threads) {
+                                             const RankOptions& options, unsigned threads,
+                                             const detail::Cancel& cancel) {
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     std::vector<SharedTop> tops(queries.size());
     for (SharedTop& shared : tops) {
@@ -87,7 +88,7 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
             for (std::size_t q = 0; q < prepared.size(); ++q) {
                 const Score* bar = currentBar(tops[q], copies[q]);
                 const std::optional<Score> score =
-                    scoreWithin(prepared[q], item.melody, options, bar);
+                    scoreWithin(prepared[q], item.melody, options, bar, cancel);
                 if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
@@ -128,24 +129,37 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
 
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
                             const RankOptions& options) {
+    return detail::extract(query, choices, options, {});
+}
+
+std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> choices,
+                                    const RankOptions& options, const Cancel& cancel) {
     checkLength("extract", "query", query);
     for (std::size_t c = 0; c < choices.size(); ++c)
         checkLength("extract", "choices[" + std::to_string(c) + "]", choices[c]);
     std::atomic<std::size_t> next{0};
     const Fetch fetch = [&](Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= choices.size()) return false;
+        if (index >= choices.size() || cancel.requested()) return false;
         item.index = index;
         item.melody = choices[index];
         return true;
     };
-    return rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options,
-                       threadsFor(options.workers, choices.size()))
-        .front();
+    std::vector<Ranked> best = rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options,
+                                           threadsFor(options.workers, choices.size()), cancel)
+                                   .front();
+    stopIfRequested(cancel);
+    return best;
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers) {
+    return detail::cdist(queries, choices, measure, k, workers, {});
+}
+
+std::vector<Score> detail::cdist(std::span<const Sequence> queries,
+                                 std::span<const Sequence> choices, Measure measure, int k,
+                                 int workers, const Cancel& cancel) {
     for (std::size_t q = 0; q < queries.size(); ++q)
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
     for (std::size_t c = 0; c < choices.size(); ++c)
@@ -158,11 +172,14 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     // One pair at a time, choice by choice, each choice against every query in turn.
     std::atomic<std::size_t> next{0};
     runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
-        for (std::size_t pair = next++; !stop && pair < scores.size(); pair = next++) {
+        for (std::size_t pair = next++; !stop && !cancel.requested() && pair < scores.size();
+             pair = next++) {
             const std::size_t c = pair / queries.size(), q = pair % queries.size();
-            scores[q * choices.size() + c] = *scoreWithin(prepared[q], choices[c], options, nullptr);
+            scores[q * choices.size() + c] =
+                *scoreWithin(prepared[q], choices[c], options, nullptr, cancel);
         }
     });
+    stopIfRequested(cancel);
     return scores;
 }
 
@@ -172,7 +189,7 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     std::size_t counter = 0;
     bool ended = false;
     return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options,
-                       workerCount(options.workers));
+                       workerCount(options.workers), {});
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
