@@ -22,9 +22,11 @@ struct sweepSpace {
 };
 
 // column[i] = LCS(x[0..i) + t, y[0..n)) for i = 0..m, where x reads a[0..m) forwards or
-// backwards and y reads b[0..n) the same way. Leaves the masks all zero again.
+// backwards and y reads b[0..n) the same way. Leaves the masks all zero again, unless it stops
+// (every 256 symbols of b, once cancel is requested), when space is left to be dropped.
 void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n, int t,
-               bool backwards, sweepSpace& space, std::vector<std::size_t>& column) {
+               bool backwards, sweepSpace& space, std::vector<std::size_t>& column,
+               const detail::Cancel& cancel) {
     const std::size_t words = (m + wordBits - 1) / wordBits;
     const std::size_t stride = space.words;
     for (std::size_t i = 0; i < m; ++i) {
@@ -34,6 +36,7 @@ void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std:
     std::uint64_t* v = space.rowBits.data();
     std::fill(v, v + words, ~std::uint64_t{0});
     for (std::size_t step = 0; step < n; ++step) {
+        if (step % 256 == 0) detail::stopIfRequested(cancel);
         const int c = static_cast<int>(backwards ? b[n - 1 - step] : b[step]) - t;
         if (c < 0 || c > 255) continue;  // nothing in a matches: V stays as it is
         const std::uint64_t* mask = space.masks.data() + static_cast<std::size_t>(c) * stride;
@@ -73,9 +76,8 @@ void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std
         return;
     }
     const std::size_t middle = n / 2;
-    lcsColumn(a, m, b, middle, t, false, space, space.forward);
-    detail::stopIfRequested(cancel);
-    lcsColumn(a, m, b + middle, n - middle, t, true, space, space.backward);
+    lcsColumn(a, m, b, middle, t, false, space, space.forward, cancel);
+    lcsColumn(a, m, b + middle, n - middle, t, true, space, space.backward, cancel);
     std::size_t split = 0, most = 0;
     for (std::size_t i = 0; i <= m; ++i) {
         const std::size_t through = space.forward[i] + space.backward[m - i];
