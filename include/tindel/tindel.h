@@ -13,7 +13,10 @@
 // Errors: a method that a function does not offer, or a sequence of more than 1,073,741,822
 // symbols (beyond that, sums of positions leave the 32-bit integers the algorithms count in),
 // throws std::invalid_argument with a message that names the function and the method or the
-// sequence. Exhausted memory throws std::bad_alloc.
+// sequence. Exhausted memory throws std::bad_alloc, and so, before anything large is allocated,
+// does a call whose memory grows with the product of the lengths (the dense tables, the sparse
+// methods' match lists) and would need more than the machine's physical memory: its what() then
+// says how much ("tindel::<function>: the call needs about N bytes of memory, the machine has M").
 #pragma once
 
 #include <cstddef>

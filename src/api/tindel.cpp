@@ -8,6 +8,7 @@
 #include "api/cancellable.h"
 #include "api/inputs.h"
 #include "api/matchData.h"
+#include "api/memoryGuard.h"
 #include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
@@ -39,6 +40,7 @@ std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
 
 int indelDistance(Sequence a, Sequence b, Method method) {
     const auto [m, n, A, B] = inputsOf("indelDistance", "a", a, "b", b);
+    detail::requireMemory("indelDistance", method, a, b);
     switch (method) {
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
@@ -63,6 +65,7 @@ int indelDistance(Sequence a, Sequence b, Method method) {
 std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method method) {
     requireDenseOrSparse("gapLimitedDistance", method);
     const auto [m, n, A, B] = inputsOf("gapLimitedDistance", "a", a, "b", b);
+    detail::requireMemory("gapLimitedDistance", method, a, b);
     const matchesOfZero matches(A.data(), B.data(), m, n);
     int distance;
     if (method == Method::dense) {
@@ -77,6 +80,7 @@ std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method 
 
 TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Method method) {
     const auto [m, n, A, B] = inputsOf("transpositionInvariantDistance", "a", a, "b", b);
+    detail::requireMemory("transpositionInvariantDistance", method, a, b);
     switch (method) {
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
@@ -109,6 +113,7 @@ std::vector<Occurrence> detail::searchOccurrences(Sequence pattern, Sequence tex
                                                   Method method, const Cancel& cancel) {
     requireDenseOrSparse("searchOccurrences", method);
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
+    detail::requireMemory("searchOccurrences", method, pattern, text);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
