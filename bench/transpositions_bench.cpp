@@ -14,6 +14,8 @@
 #include "matches/allTranspositionLists.h"
 #include "transpositions/leastOverTranspositions.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // The lists of all transpositions and a distance table; one loop over the computed slots handles
@@ -30,7 +32,7 @@ void BM_preProcessAllTranspositions(benchmark::State& state) {
         preProcessAllTranspositions(in.A.data(), in.B.data(), in.m, in.n, Mt.data());
         benchmark::ClobberMemory();
         state.PauseTiming();
-        tindel::detail::releaseMatchLists(Mt.data(), transpositionSlots);
+        tindel::detail::releaseMatchLists(Mt.data(), tindel::detail::transpositionSlots);
         state.ResumeTiming();
     }
     perItemCounter(state, "per_entry", static_cast<double>(in.m) * in.n);

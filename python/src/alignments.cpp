@@ -9,6 +9,8 @@
 #include "interrupt.h"
 #include "render/alignmentSvg.h"
 
+using namespace tindel::detail;
+
 namespace py = pybind11;
 
 namespace tindel::python {

@@ -10,7 +10,7 @@
 
 #include "structures/cancel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 using alignedPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
@@ -21,4 +21,4 @@ using alignedPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n,
                       int t, const detail::Cancel& cancel = {});
 
-}  // namespace tindel
+}  // namespace tindel::detail

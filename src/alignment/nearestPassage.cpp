@@ -4,7 +4,7 @@
 
 #include "structures/indelTable.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -64,7 +64,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
             // fall from here on.
             const long long lower =
-                static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
+                static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
             if (lower > within) break;
             if (lower == best.distance && !preferredTransposition(t, best.transposition))
                 continue;
@@ -106,4 +106,4 @@ std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const 
     return end - longest;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

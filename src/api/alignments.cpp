@@ -12,6 +12,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 Alignment detail::align(Sequence a, Sequence b, std::optional<int> transposition,
                         const Cancel& cancel) {
     checkLength("align", "a", a);

@@ -6,6 +6,8 @@
 
 #include "distance/gapLimitedResult.h"
 
+namespace tindel::detail {
+
 namespace {
 
 // Every window is the whole of the table above and to the left of its entry, so its minimum is
@@ -57,3 +59,5 @@ int processDPAlpha(int m, int n, const matchList* list, int** D, int alpha) {
     }
     return gapLimitedResult(m, n, D[m + 1][n + 1]);
 }
+
+}  // namespace tindel::detail

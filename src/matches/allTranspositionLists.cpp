@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+namespace tindel::detail {
+
 namespace {
 
 // Appends to the list of transposition t its pairs column by column, p falling inside each
@@ -27,7 +29,7 @@ void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B,
     int64_t entries[transpositionSlots];
     int slotsWithMatch = 0;
     for (int slot = 0; slot < transpositionSlots; ++slot) {
-        entries[slot] = matchListEntries(countA, countB, slot - 256);
+        entries[slot] = matchListEntries(countA, countB, slotTransposition(slot));
         slotsWithMatch += entries[slot] > 2;
     }
     // One slot after the other, so that each list's pages are written front to back while the
@@ -51,13 +53,13 @@ void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B,
 
     if (slotBySlot) {
         for (int slot = 0; slot < transpositionSlots; ++slot)
-            if (entries[slot] > 2) fillSlot(B, n, slot - 256, positions, first, &Mt[slot]);
+            if (entries[slot] > 2) fillSlot(B, n, slotTransposition(slot), positions, first, &Mt[slot]);
     } else {
         // A short A against many slots: one pass over all pairs, pair (p, j) to slot
         // B[j] - A[p] + 256, column by column with p falling inside each column, which yields
         // the list order in every slot.
         for (int j = 1; j <= n; ++j) {
-            matchList* column = Mt + B[j] + 256;
+            matchList* column = Mt + transpositionSlot(B[j]);
             for (int p = m; p >= 1; --p) appendMatch(column - A[p], p, j);
         }
     }
@@ -69,3 +71,5 @@ void cleanUp(integerList* Sigma, matchList* M, matchList* Mt) {
     releaseMatchList(M);
     tindel::detail::releaseMatchLists(Mt, transpositionSlots);
 }
+
+}  // namespace tindel::detail

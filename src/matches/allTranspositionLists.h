@@ -2,12 +2,12 @@
 #pragma once
 
 #include "matches/matchList.h"
+#include "matches/transposition.h"
 
-// Number of transposition slots: slot i holds transposition t = i - 256, for t = -256..256.
-constexpr int transpositionSlots = 513;
+namespace tindel::detail {
 
 // Builds the 513 match lists into Mt (whose slots hold nothing before): pair (p, j) goes to
-// slot B[j] - A[p] + 256. Slot by slot, or in one pass over all pairs where A is shorter than
+// the slot of B[j] - A[p]. Slot by slot, or in one pass over all pairs where A is shorter than
 // the number of slots with a match (so that B is read no more often than there are pairs). Each
 // slot equals the list that preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots
 // share one mapping, each starting on a page of its own (releaseMatchLists releases them all at
@@ -18,3 +18,5 @@ void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B,
 // Releases the position index Sigma, the list M and the 513 lists of Mt. Nothing is reset; all of
 // them are dead afterwards. (The distance table releases itself: structures/distanceTable.h.)
 void cleanUp(integerList* Sigma, matchList* M, matchList* Mt);
+
+}  // namespace tindel::detail

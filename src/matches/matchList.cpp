@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <new>
 
+namespace tindel::detail {
+
 void countSymbols(const unsigned char* S, int length, int64_t counts[256]) {
     for (int c = 0; c < 256; ++c) counts[c] = 0;
     for (int i = 1; i <= length; ++i) ++counts[S[i]];
@@ -81,8 +83,6 @@ void releaseMatchList(matchList* list) {
     munmap(list->head, static_cast<size_t>(matchListBytes(list->tail - list->head + 1)));
 }
 
-namespace tindel::detail {
-
 void releaseMatchLists(matchList* lists, int count) {
     if (count <= 0) return;
     // The lists lie one after the other in their mapping, each in whole pages.
@@ -91,7 +91,6 @@ void releaseMatchLists(matchList* lists, int count) {
     munmap(lists[0].head, static_cast<size_t>(bytes));
 }
 
-}  // namespace tindel::detail
 
 int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n, matchList* list,
                    integerList* Sigma, int t) {
@@ -133,3 +132,5 @@ void releasePositionIndex(integerList* Sigma) {
         }
     }
 }
+
+}  // namespace tindel::detail

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tindel::detail {
+
 // One position of A in the position index.
 struct integerNode {
     integerNode* next;  // following node, null at the end
@@ -73,14 +75,11 @@ inline bool holdsMatch(const matchList* list) { return list->head->next != list-
 // startMatchList or startMatchLists; head and tail are invalid afterwards.
 void releaseMatchList(matchList* list);
 
-namespace tindel::detail {
-
 // Releases the storage of count complete lists started together by startMatchLists, in one
 // call: their mapping goes back whole (one munmap instead of one per list, each of which would
 // split the mapping and its huge pages). Their heads and tails are invalid afterwards.
 void releaseMatchLists(matchList* lists, int count);
 
-}  // namespace tindel::detail
 
 // Builds the position index Sigma of A (list c holds every p with A[p] == c, decreasing) and
 // the match list of transposition t into `list`: the pairs (p, j) with A[p] + t == B[j] compared
@@ -91,3 +90,5 @@ int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n,
 
 // Releases every node of the 256 lists of a position index built by preProcess.
 void releasePositionIndex(integerList* Sigma);
+
+}  // namespace tindel::detail

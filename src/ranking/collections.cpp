@@ -10,6 +10,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 namespace {
 
 // One item as a worker holds it: its index and name, and its melody (in buffer for a stream,
@@ -183,6 +185,10 @@ std::vector<Score> detail::cdist(std::span<const Sequence> queries,
     return scores;
 }
 
+}  // namespace tindel
+
+namespace tindel::detail {
+
 std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
                                             const ItemStream& items, const RankOptions& options) {
     std::mutex lock;
@@ -220,4 +226,4 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
     return results;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -16,7 +16,7 @@
 
 #include "structures/cancel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // A collection read item by item, so that only one item per thread is held at a time.
 // - next: the name of the next item, or nothing at the end; called by one thread at a time,
@@ -47,8 +47,6 @@ struct ScoredItem {
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
                                     const RankOptions& options);
 
-namespace detail {
-
 // extract and cdist (tindel/tindel.h) with a request to stop: once it is made, every thread
 // stops after the pair it is scoring, and the call throws Cancelled.
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
@@ -56,6 +54,4 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers, const Cancel& cancel);
 
-}  // namespace detail
-
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -6,10 +6,7 @@
 
 #include "ranking/ranking.h"
 
-namespace tindel {
-
-// Whether a ranks before b: by score under the measure, ties by name, then by index.
-bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure);
+namespace tindel::detail {
 
 // The kept items: all of them when limit is 0, else the best `limit`, held as a heap whose
 // front is the worst kept item.
@@ -30,4 +27,4 @@ std::optional<Score> bar(const TopN& top);
 // The kept items, best first.
 std::vector<Ranked> bestFirst(TopN top);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -4,6 +4,8 @@
 
 #include "structures/indelTable.h"
 
+namespace tindel::detail {
+
 void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t,
                      const tindel::detail::Cancel& cancel) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;
@@ -35,3 +37,5 @@ void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int 
         closeMarks[j] += hit;
     }
 }
+
+}  // namespace tindel::detail

@@ -6,6 +6,8 @@
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 
+namespace tindel::detail {
+
 namespace {
 
 // The best of distanceOf(t) over the t of matching, and of m + n at t = 0, the distance of every
@@ -25,15 +27,17 @@ leastDistance leastOver(int m, int n, const matchingTranspositions& matching,
 
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt) {
     return leastOver(m, n, matchingOf(Mt),
-                     [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
+                     [&](int t) { return processSparseFast(m, n, &Mt[transpositionSlot(t)]); });
 }
 
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt) {
     return leastOver(m, n, matchingOf(Mt),
-                     [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
+                     [&](int t) { return processSparse(m, n, &Mt[transpositionSlot(t)]); });
 }
 
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                       int** D, const matchingTranspositions& matching) {
     return leastOver(m, n, matching, [&](int t) { return processDP(A, B, m, n, D, t); });
 }
+
+}  // namespace tindel::detail

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tindel::detail {
+
 matchingTranspositions matchingOf(const matchList* Mt) {
     matchingTranspositions matching{};
     for (int i = 0; i < transpositionSlots; ++i) matching[i] = holdsMatch(&Mt[i]);
@@ -16,7 +18,9 @@ matchingTranspositions matchingOf(const unsigned char* A, const unsigned char* B
     for (int a = 0; a < 256; ++a) {
         if (countA[a] == 0) continue;
         for (int b = 0; b < 256; ++b)
-            if (countB[b] != 0) matching[b - a + 256] = true;
+            if (countB[b] != 0) matching[transpositionSlot(b - a)] = true;
     }
     return matching;
 }
+
+}  // namespace tindel::detail
