@@ -1,6 +1,5 @@
 #include "memoryCheck.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "matches/matchList.h"
 #include "rbtree/redBlackTree.h"
 #include "search/occurrences.h"
+#include "structures/machineMemory.h"
 #include "structures/predecessorTree.h"
 
 using namespace tindel::detail;
@@ -120,13 +120,6 @@ int64_t leastPeakMemory(int64_t m, int64_t n) {
     const int64_t entry = sizeof(matchNode);
     const listStorage lists{matchListBytes(2), (m * n + 2 * transpositionSlots) * entry, 2};
     return peakOf(m, n, lists, false);
-}
-
-int64_t physicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<int64_t>(pages) * pageSize;
 }
 
 void checkMemory(int64_t needed) {

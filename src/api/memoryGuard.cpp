@@ -1,13 +1,12 @@
 #include "api/memoryGuard.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <algorithm>
 #include <cstring>
 
 #include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
-#include "rbtree/redBlackTree.h"
+#include "structures/machineMemory.h"
 
 namespace tindel::detail {
 
@@ -25,11 +24,6 @@ double entriesOf(const std::int64_t countA[256], const std::int64_t countB[256],
 void counts(Sequence s, std::int64_t out[256]) {
     std::fill(out, out + 256, 0);
     for (const std::uint8_t symbol : s) ++out[symbol];
-}
-
-double physicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGE_SIZE);
-    return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : 0;
 }
 
 std::string bytesText(double bytes) {
@@ -77,7 +71,7 @@ double peakBytes(const char* function, Method method, Sequence a, Sequence b) {
 }
 
 void requireMemory(const char* function, Method method, Sequence a, Sequence b) {
-    const double available = physicalMemory();
+    const double available = static_cast<double>(physicalMemory());
     const double needed = peakBytes(function, method, a, b);
     if (available > 0 && needed > available)
         throw callTooLarge(std::string("tindel::") + function + ": the call needs about " +

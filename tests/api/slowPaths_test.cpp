@@ -163,4 +163,24 @@ TEST(SlowPaths, DenseGapLimitedTakesAnAlphaBeyondTheLengthsAsTheLength) {
     EXPECT_EQ(tindel::gapLimitedDistance(a, b, 700, Method::dense), 400);
 }
 
+// A call whose table or lists would outgrow the machine is refused before it allocates them,
+// with a std::bad_alloc that says how much it would need.
+TEST(SlowPaths, ACallBeyondTheMachinesMemoryIsRefusedSayingHowMuch) {
+    const Bytes a(300000, 60), b(1000000, 60);
+    for (const Method method : {Method::dense, Method::sparse, Method::sparseFast}) {
+        SCOPED_TRACE(static_cast<int>(method));
+        try {
+            tindel::transpositionInvariantDistance(a, b, method);
+            ADD_FAILURE() << "not refused";
+        } catch (const std::bad_alloc& error) {
+            EXPECT_NE(std::string(error.what()).find(
+                          "tindel::transpositionInvariantDistance: the call needs about "),
+                      std::string::npos)
+                << error.what();
+        }
+    }
+    EXPECT_EQ(tindel::transpositionInvariantDistance(Bytes(3000, 60), Bytes(1000, 62)).distance,
+              2000);
+}
+
 }  // namespace
