@@ -101,15 +101,16 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     int64_t countA[256], countB[256];
     countSymbols(A, m, countA);
     countSymbols(B, n, countB);
-    // Each list takes whole pages, and the build writes every one of them: each list starts on a
-    // page of its own and fills its pages from there. So a mapping of lists is resident in full,
-    // whether of small pages or of huge ones, and no further.
+    // The lists of all transpositions lie one after the other in whole pages of one mapping, and
+    // the build writes every entry. So their mapping is resident in full, whether of small pages
+    // or of huge ones, and no further; the list of transposition 0 takes whole pages of its own.
     listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), 0, 0};
-    for (int t = -256; t <= 256; ++t) {
-        const int64_t entries = matchListEntries(countA, countB, t);
-        lists.allLists += matchListBytes(entries);
-        lists.largestList = std::max(lists.largestList, entries);
+    int64_t entries[transpositionSlots];
+    for (int slot = 0; slot < transpositionSlots; ++slot) {
+        entries[slot] = matchListEntries(countA, countB, slotTransposition(slot));
+        lists.largestList = std::max(lists.largestList, entries[slot]);
     }
+    lists.allLists = matchListsBytes(entries, transpositionSlots);
     return peakOf(m, n, lists, hugePagesEverywhere());
 }
 

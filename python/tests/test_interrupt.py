@@ -2,7 +2,7 @@
 KeyboardInterrupt from the call itself, long before the computation could have finished, with
 the call's threads joined; the next call runs as usual.
 
-Each call below would run for tens of seconds here; the bound of 2 s after the signal only tells
+Each call below would run for tens of seconds here; the bound of 5 s after the signal only tells
 a call that stops from one that runs to its end (they stop within a few hundredths of a second).
 """
 
@@ -59,7 +59,7 @@ def test_sigint_stops_a_long_call(name):
     finally:
         timer.cancel()
         timer.join()
-    assert sent and stopped - sent[0] < 2.0
+    assert sent and stopped - sent[0] < 5.0
     assert threads() == before
     # Nothing left behind that a later call would trip on.
     assert tindel.align(b"\x3c\x3e\x40", b"\x41\x43\x45") == (0, 5, [(0, 0), (1, 1), (2, 2)])

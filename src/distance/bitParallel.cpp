@@ -74,12 +74,14 @@ std::size_t singleWordLcs(const std::uint64_t* bits, const std::uint8_t* b, std:
 // (b[j] - t as unsigned is out of range below 0 as well), so that advance runs on them back to
 // back.
 std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t,
-                          const symbolSet& occurs, std::vector<std::uint64_t>& V) {
+                          const symbolSet& occurs, std::vector<std::uint64_t>& V,
+                          const Cancel& cancel = {}) {
     if (masks.words == 1) return singleWordLcs(masks.bits.data(), b, n, t);
     V.assign(masks.words, ~std::uint64_t{0});
     constexpr std::size_t block = 1024;
     std::array<std::size_t, block> rows;
     for (std::size_t start = 0; start < n; start += block) {
+        stopIfRequested(cancel);
         const std::size_t end = std::min(n, start + block);
         std::size_t count = 0;
         for (std::size_t j = start; j < end; ++j) {
@@ -173,7 +175,7 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
         if (limit < minLcs || limit < best.lcs) break;
         if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;
         tindel::detail::stopIfRequested(cancel);
-        const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V);
+        const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V, cancel);
         if (lcs > best.lcs || (lcs == best.lcs && preferredTransposition(t, best.transposition)))
             best = {lcs, t};
     }

@@ -10,8 +10,8 @@ namespace tindel::detail {
 // the slot of B[j] - A[p]. Slot by slot, or in one pass over all pairs where A is shorter than
 // the number of slots with a match (so that B is read no more often than there are pairs). Each
 // slot equals the list that preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots
-// share one mapping, each starting on a page of its own (releaseMatchLists releases them all at
-// once). Throws std::bad_alloc, with no slot started, on exhausted memory.
+// share one mapping, one after the other (releaseMatchLists releases them all at once). Throws
+// std::bad_alloc, with no slot started, on exhausted memory.
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt);
 
