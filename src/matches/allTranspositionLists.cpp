@@ -24,8 +24,8 @@ void fillSlot(const unsigned char* B, int n, int t, const std::vector<int>& posi
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt) {
     int64_t countA[256], countB[256];
-    countSymbols(A, m, countA);
-    countSymbols(B, n, countB);
+    countBufferSymbols(A, m, countA);
+    countBufferSymbols(B, n, countB);
     int64_t entries[transpositionSlots];
     int slotsWithMatch = 0;
     for (int slot = 0; slot < transpositionSlots; ++slot) {
