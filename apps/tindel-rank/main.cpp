@@ -1,5 +1,6 @@
 // tindel-rank: ranks the melodies of collections against a query melody (or each melody of a
 // folder of queries) by a transposition-invariant measure, on every core.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,10 @@
 
 namespace {
 
+using tindel::detail::MelodyError;
+using tindel::detail::MelodyLimits;
+using tindel::detail::readMelodyFile;
+
 // A query that cannot be read: what() is the whole message line.
 struct QueryError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -35,9 +40,22 @@ struct Query {
     std::vector<std::uint8_t> melody;
 };
 
-Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
+// How the queries and the items of command are read: its --max-notes, or the default for its
+// threads on this machine; the queries may wait for their writers.
+MelodyLimits itemLimits(const Command& command) {
+    MelodyLimits limits;
+    limits.maxNotes = command.maxNotes ? *command.maxNotes
+                                       : tindel::detail::defaultMaxNotes(
+                                             tindel::workerCount(command.rank.workers),
+                                             tindel::detail::machineMemory());
+    return limits;
+}
+
+Query readQuery(const std::string& path, const Command& command) {
+    MelodyLimits limits = itemLimits(command);
+    limits.wait = true;
     try {
-        return {path, readMelodyFile(path, choice)};
+        return {path, readMelodyFile(path, command.midi, limits).melody};
     } catch (const MelodyError& error) {
         throw QueryError("cannot read the query '" + printablePath(path.c_str()) +
                          "': " + error.what());
@@ -47,7 +65,7 @@ Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
 // The queries of the command: its QUERY, or every file of its --queries folder ordered by
 // path.
 std::vector<Query> readQueries(const Command& command) {
-    if (command.queryFolder.empty()) return {readQuery(command.query, command.midi)};
+    if (command.queryFolder.empty()) return {readQuery(command.query, command)};
     CollectionWalk walk;
     walk.roots = {command.queryFolder};
     const SkipEntry refuse = [](const std::string& path, const std::string& reason) {
@@ -59,7 +77,7 @@ std::vector<Query> readQueries(const Command& command) {
         throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
     std::sort(paths.begin(), paths.end());
     std::vector<Query> queries;
-    for (const std::string& path : paths) queries.push_back(readQuery(path, command.midi));
+    for (const std::string& path : paths) queries.push_back(readQuery(path, command));
     return queries;
 }
 
@@ -87,7 +105,9 @@ bool writePage(PageFile& page, const Command& command, const std::vector<Query>&
     try {
         tindel::writeResultsPage(
             sections, command.rank,
-            [&](const std::string& path) { return readMelodyFile(path, command.midi); },
+            [&](const std::string& path) {
+                return readMelodyFile(path, command.midi, itemLimits(command)).melody;
+            },
             [&](std::string_view text) { page.write(text); });
         page.commit();
     } catch (const PageError& error) {
@@ -97,8 +117,20 @@ bool writePage(PageFile& page, const Command& command, const std::vector<Query>&
     return true;
 }
 
+// Stops the run when a collection given does not exist: a mistyped name is no skipped item.
+void requireCollections(const Command& command) {
+    for (const std::string& collection : command.collections) {
+        struct stat status;
+        if (stat(collection.c_str(), &status) != 0)
+            throw QueryError("cannot read the collection '" + printablePath(collection.c_str()) +
+                             "': " + std::strerror(errno));
+    }
+}
+
 int run(const Command& command) {
     const std::vector<Query> queries = readQueries(command);
+    requireCollections(command);
+    const MelodyLimits limits = itemLimits(command);
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
     std::unique_ptr<PageFile> page;
     if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
@@ -128,7 +160,10 @@ int run(const Command& command) {
         // The page's own temporary file, when the page goes into a collection: no item.
         if (page && page->isTemporary(path)) return false;
         try {
-            melody = readMelodyFile(path, command.midi);
+            tindel::detail::MelodyFile file = readMelodyFile(path, command.midi, limits);
+            melody = std::move(file.melody);
+            if (!file.warning.empty())
+                status.warn("tindel-rank: '" + printablePath(path.c_str()) + "': " + file.warning);
         } catch (const MelodyError& error) {
             skip(path, error.what());
             return false;
