@@ -19,7 +19,7 @@
 #include "melodyFile.h"
 #include "options.h"
 #include "output.h"
-#include "pageFile.h"
+#include "files/replacingFile.h"
 #include "render/resultsPage.h"
 #include "statusLine.h"
 #include "text/printablePath.h"
@@ -29,6 +29,25 @@ namespace {
 using tindel::detail::MelodyError;
 using tindel::detail::MelodyLimits;
 using tindel::detail::readMelodyFile;
+using tindel::detail::ReplaceError;
+using PageFile = tindel::detail::ReplacingFile;
+
+// The page of --html that cannot be written: what() is the whole message line.
+struct PageError : std::runtime_error {
+    PageError(const std::string& path, const ReplaceError& error)
+        : std::runtime_error("cannot write the page '" + printablePath(path.c_str()) +
+                             "': " + error.what()) {}
+};
+
+// The page file of path, opened at once so that a page that cannot be written stops the run.
+std::unique_ptr<PageFile> openPage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    try {
+        return std::make_unique<PageFile>(path);
+    } catch (const ReplaceError& error) {
+        throw PageError(path, error);
+    }
+}
 
 // A query that cannot be read: what() is the whole message line.
 struct QueryError : std::runtime_error {
@@ -110,8 +129,8 @@ bool writePage(PageFile& page, const Command& command, const std::vector<Query>&
             },
             [&](std::string_view text) { page.write(text); });
         page.commit();
-    } catch (const PageError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const ReplaceError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", PageError(command.page, error).what());
         return false;
     }
     return true;
@@ -132,8 +151,7 @@ int run(const Command& command) {
     requireCollections(command);
     const MelodyLimits limits = itemLimits(command);
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
-    std::unique_ptr<PageFile> page;
-    if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
+    const std::unique_ptr<PageFile> page = openPage(command.page);
     for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;

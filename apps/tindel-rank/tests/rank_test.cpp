@@ -308,9 +308,15 @@ TEST(TindelRank, BadOptionsAndQueriesStopWithOneLine) {
         {{"--html", "", q, coll}, "--html needs a file name"},
         {{"--queries", coll, "--matrix", "--html", (root / "p.html").string(), coll},
          "--html shows ranked results; it does not go with --matrix"},
+        // The file that cannot be made is the temporary one beside the page: the message names
+        // it, not the page (which may exist, as /proc/version does).
         {{"--html", (root / "none" / "p.html").string(), q, coll},
          "cannot write the page '" + (root / "none" / "p.html").string() +
+             "': cannot make the temporary file '" + (root / "none" / ".p.html.XXXXXX").string() +
              "': No such file or directory"},
+        {{"--html", "/proc/version", q, coll},
+         "cannot write the page '/proc/version': cannot make the temporary file "
+         "'/proc/.version.XXXXXX': "},
         {{"--html", root.string(), q, coll},
          "cannot write the page '" + root.string() + "': not a regular file"},
         {{"--html", "/dev/null", q, coll}, "cannot write the page '/dev/null': not a regular file"},
