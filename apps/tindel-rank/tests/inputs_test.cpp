@@ -3,11 +3,13 @@
 // MIDI files damaged after their tracks.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -268,6 +270,51 @@ TEST(TindelRankInputs, DamageAfterTheTracksIsToldAndTheMelodyTaken) {
                   "': damaged MIDI file: track 2 of 0 bytes at byte 26 ends without its "
                   "end-of-track event\n"
                   "tindel-rank: skipped 1 of 2 items\n");
+}
+
+// SIGINT, SIGTERM and SIGHUP during a run with --html remove the page's temporary file and end
+// the run by the signal; the old page stays as it was. The run waits on an item that is a FIFO
+// whose writer holds it open without writing, so the signal comes while the page is unwritten.
+TEST(TindelRankInputs, ASignalRemovesThePagesTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const fs::path root = freshFolder("page-signal" + std::to_string(signal));
+        const fs::path pages = root / "pages";
+        fs::create_directories(pages);
+        writeFile(root / "q", "<>@");
+        writeFile(pages / "page.html", "the page of yesterday");
+        const std::string fifo = (root / "item").string();
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+        const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, pages.c_str(), IN_CREATE), 0);
+        const std::string pidFile = (root / "pid").string();
+        Outcome outcome;
+        std::thread run([&] {
+            outcome = runArgv(TINDEL_RANK_BINARY,
+                              {"tindel-rank", "--html", (pages / "page.html").string(),
+                               (root / "q").string(), fifo},
+                              std::nullopt, 0,
+                              [&] { std::ofstream(pidFile) << getpid(); });
+        });
+        pollfd ready{watch, POLLIN, 0};
+        const bool made = poll(&ready, 1, 10000) == 1;
+        close(watch);
+        EXPECT_TRUE(made) << "no temporary page made";
+        pid_t child = 0;
+        std::ifstream(pidFile) >> child;
+        ASSERT_GT(child, 0);
+        kill(child, signal);
+        run.join();
+        close(writer);
+        EXPECT_EQ(outcome.signal, signal);
+        std::ifstream page(pages / "page.html");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(page), {}), "the page of yesterday");
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(pages))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"page.html"}) << "signal " << signal;
+    }
 }
 
 }  // namespace
