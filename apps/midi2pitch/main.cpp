@@ -18,6 +18,8 @@
 #include "text/printablePath.h"
 #include "readMidiFile.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 using tindel::detail::ReplaceError;
@@ -64,9 +66,9 @@ int numberIn(const char* text, int low, int high) {
 }
 
 // The table --list prints: a header line, then one tab-separated line per track and channel.
-std::string channelTable(const std::vector<tindel::MidiChannelSummary>& channels) {
+std::string channelTable(const std::vector<tindel::detail::MidiChannelSummary>& channels) {
     std::string text = "track\tchannel\tnotes\tlowest\thighest\n";
-    for (const tindel::MidiChannelSummary& c : channels)
+    for (const tindel::detail::MidiChannelSummary& c : channels)
         text += std::to_string(c.track) + '\t' + std::to_string(c.channel) + '\t' +
                 std::to_string(c.notes) + '\t' + std::to_string(c.lowest) + '\t' +
                 std::to_string(c.highest) + '\n';
@@ -103,7 +105,7 @@ int writeFile(ReplacingFile& file, const std::string& output, std::string_view t
 }  // namespace
 
 int main(int argc, char** argv) {
-    tindel::MidiChoice choice;
+    tindel::detail::MidiChoice choice;
     bool list = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -163,16 +165,16 @@ int main(int argc, char** argv) {
         }
         std::string table;
         std::vector<std::uint8_t> pitches;
-        if (list) table = channelTable(tindel::listMidiChannels(bytes));
-        else pitches = tindel::readMidiMelody(bytes, choice);
+        if (list) table = channelTable(tindel::detail::listMidiChannels(bytes));
+        else pitches = tindel::detail::readMidiMelody(bytes, choice);
         const std::string_view text =
             list ? std::string_view(table)
                  : std::string_view(reinterpret_cast<const char*>(pitches.data()), pitches.size());
-        const std::string warning = tindel::midiFileWarning(bytes);
+        const std::string warning = tindel::detail::midiFileWarning(bytes);
         if (!warning.empty()) std::fprintf(stderr, "midi2pitch: %s: %s\n", quoted(input).c_str(),
                                            warning.c_str());
         return file ? writeFile(*file, output, text) : writeStandardOutput(text);
-    } catch (const tindel::MidiError& error) {
+    } catch (const tindel::detail::MidiError& error) {
         return fail(quoted(input) + ": " + error.what());
     } catch (const std::bad_alloc&) {
         return fail(quoted(input) + ": out of memory");

@@ -126,15 +126,15 @@ std::int64_t machineMemory() {
     return static_cast<std::int64_t>(pages) * pageSize;
 }
 
-MelodyFile readMelodyFile(const std::string& path, const tindel::MidiChoice& choice,
+MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiChoice& choice,
                           const MelodyLimits& limits) {
     std::vector<std::uint8_t> bytes = readBytes(path, limits);
     if (bytes.empty()) throw MelodyError("empty file");
-    if (!tindel::looksLikeMidi(bytes)) return {std::move(bytes), ""};
+    if (!tindel::detail::looksLikeMidi(bytes)) return {std::move(bytes), ""};
     try {
-        std::vector<std::uint8_t> melody = tindel::readMidiMelody(bytes, choice, limits.maxNotes);
-        return {std::move(melody), tindel::midiFileWarning(bytes)};
-    } catch (const tindel::MidiError& error) {
+        std::vector<std::uint8_t> melody = tindel::detail::readMidiMelody(bytes, choice, limits.maxNotes);
+        return {std::move(melody), tindel::detail::midiFileWarning(bytes)};
+    } catch (const tindel::detail::MidiError& error) {
         // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
         // apart from percussion on channel 10").
         throw MelodyError(error.what());

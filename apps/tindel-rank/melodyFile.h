@@ -42,7 +42,7 @@ std::size_t defaultMaxNotes(unsigned threads, std::int64_t memory);
 std::int64_t machineMemory();
 
 // A melody read, and what is wrong with its file that left the melody whole (a line without
-// the path, "" when nothing is; see tindel::midiFileWarning).
+// the path, "" when nothing is; see tindel::detail::midiFileWarning).
 struct MelodyFile {
     std::vector<std::uint8_t> melody;
     std::string warning;
@@ -56,7 +56,7 @@ struct MelodyFile {
 // limits.wait), is empty, holds more than limits.maxNotes notes ("longer than N notes") or
 // more than maxMidiBytes bytes of MIDI ("longer than N bytes"), or is a MIDI file that is
 // damaged or has no notes under choice; std::bad_alloc when memory runs out.
-MelodyFile readMelodyFile(const std::string& path, const tindel::MidiChoice& choice,
+MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiChoice& choice,
                           const MelodyLimits& limits);
 
 }  // namespace tindel::detail

@@ -8,7 +8,7 @@
 #include "midi/pitches.h"
 #include "midi/smfReader.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 bool looksLikeMidi(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && bytes[0] == 'M' && bytes[1] == 'T' && bytes[2] == 'h' &&
@@ -22,29 +22,29 @@ std::vector<std::uint8_t> readMidiMelody(std::span<const std::uint8_t> bytes,
     if (choice.channel && (*choice.channel < 1 || *choice.channel > 16))
         throw std::invalid_argument("channel " + std::to_string(*choice.channel) +
                                     " is outside 1..16");
-    const detail::MidiLayout layout = detail::readMidiLayout(bytes);
+    const MidiLayout layout = readMidiLayout(bytes);
     const int trackCount = static_cast<int>(layout.tracks.size());
     if (choice.track && *choice.track > trackCount)
         throw MidiError("no track " + std::to_string(*choice.track) + ": the last track is " +
                         std::to_string(trackCount));
-    std::vector<std::uint8_t> pitches = detail::selectPitches(bytes, layout, choice, maxNotes);
-    if (pitches.empty()) throw MidiError(detail::describeNoNotes(bytes, layout, choice));
+    std::vector<std::uint8_t> pitches = selectPitches(bytes, layout, choice, maxNotes);
+    if (pitches.empty()) throw MidiError(describeNoNotes(bytes, layout, choice));
     return pitches;
 }
 
 std::string midiFileWarning(std::span<const std::uint8_t> bytes) {
-    const std::size_t trailing = detail::trailingBytes(bytes);
+    const std::size_t trailing = trailingBytes(bytes);
     if (trailing == 0) return "";
     if (trailing == 1) return "1 byte after the last track does not form a whole chunk";
     return std::to_string(trailing) + " bytes after the last track do not form whole chunks";
 }
 
 std::vector<MidiChannelSummary> listMidiChannels(std::span<const std::uint8_t> bytes) {
-    const detail::MidiLayout layout = detail::readMidiLayout(bytes);
+    const MidiLayout layout = readMidiLayout(bytes);
     // Keyed by track and channel, so that the summaries come out in that order.
     std::map<std::pair<int, int>, MidiChannelSummary> channels;
-    for (const detail::MidiTrack& track : layout.tracks) {
-        detail::MidiTrackNotes notes(bytes, track);
+    for (const MidiTrack& track : layout.tracks) {
+        MidiTrackNotes notes(bytes, track);
         MidiNote event;
         while (notes.next(event)) {
             if (!sounds(event)) continue;
@@ -63,4 +63,4 @@ std::vector<MidiChannelSummary> listMidiChannels(std::span<const std::uint8_t> b
     return list;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

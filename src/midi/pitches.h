@@ -11,14 +11,10 @@
 #include "midi/midiMelody.h"
 #include "midi/smfReader.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // General MIDI's percussion channel, whose note numbers name drums rather than pitches.
 constexpr int percussionChannel = 10;
-
-}  // namespace tindel
-
-namespace tindel::detail {
 
 // The track selectPitches takes for choice: choice.track when given; 0 (every track) when only
 // a channel is given; else the first track holding a sounding note-on (velocity > 0) off the

@@ -172,20 +172,16 @@ std::size_t trailingBytes(std::span<const std::uint8_t> bytes) {
     return next <= bytes.size() ? bytes.size() - next : 0;
 }
 
-}  // namespace tindel::detail
-
-namespace tindel {
-
 MidiNotes readMidiNotes(std::span<const std::uint8_t> bytes) {
-    const detail::MidiLayout layout = detail::readMidiLayout(bytes);
+    const MidiLayout layout = readMidiLayout(bytes);
     MidiNotes notes;
     notes.trackCount = static_cast<int>(layout.tracks.size());
-    for (const detail::MidiTrack& track : layout.tracks) {
-        detail::MidiTrackNotes reader(bytes, track);
+    for (const MidiTrack& track : layout.tracks) {
+        MidiTrackNotes reader(bytes, track);
         MidiNote note;
         while (reader.next(note)) notes.events.push_back(note);
     }
     return notes;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -11,7 +11,7 @@
 
 #include "midi/midiMelody.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // One note-on as read from a file: absolute time in ticks, track 1.., channel 1..16, note
 // number and velocity 0..127. A velocity of 0 stands for a note-off.
@@ -35,10 +35,6 @@ struct MidiNotes {
 // The note-ons of the file in bytes, all held at once (24 bytes each): for tests and tools
 // that need them all; the melody is read without them. Checks as readMidiLayout does.
 MidiNotes readMidiNotes(std::span<const std::uint8_t> bytes);
-
-}  // namespace tindel
-
-namespace tindel::detail {
 
 // The events of one track chunk: bytes [begin, end) of the file; number counts from 1.
 struct MidiTrack {

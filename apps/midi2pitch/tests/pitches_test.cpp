@@ -12,9 +12,9 @@
 
 namespace {
 
-using tindel::MidiChoice;
-using tindel::MidiError;
-using tindel::MidiNote;
+using tindel::detail::MidiChoice;
+using tindel::detail::MidiError;
+using tindel::detail::MidiNote;
 using bytes = std::vector<std::uint8_t>;
 constexpr std::nullopt_t none = std::nullopt;
 
