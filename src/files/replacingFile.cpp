@@ -126,7 +126,14 @@ ReplacingFile::ReplacingFile(const std::string& path) : target_(path) {
         throw ReplaceError("cannot make the temporary file '" + printablePath(pattern.c_str()) +
                            "': " + std::strerror(error));
     }
-    if (fstat(descriptor_, &status) != 0) fail(errno);
+    if (fstat(descriptor_, &status) != 0) {
+        // The destructor does not run for a constructor that throws.
+        const int error = errno;
+        close(descriptor_);
+        unlink(slots[slot_].path);
+        freeSlot(slot_);
+        fail(error);
+    }
     temporaryDevice_ = status.st_dev;
     temporaryInode_ = status.st_ino;
 }

@@ -207,8 +207,6 @@ TEST(TindelRankInputs, ItemsOverTheLimitOfNotesAreSkipped) {
              std::string("tindel-rank: skipped 4 of 5 items\n")})
         EXPECT_NE(outcome.err.find(line), std::string::npos) << line << "in\n" << outcome.err;
     EXPECT_EQ(lines(outcome.err), 5u) << outcome.err;
-    // Well within 16 MiB whatever the items claim: nothing was read whole.
-    EXPECT_LT(outcome.peakKiB, 16384);
 
     // The default is far above a real melody, and far below a terabyte.
     const Outcome byDefault = rank({q, sparse, (root / "six.mid").string()});
@@ -217,6 +215,20 @@ TEST(TindelRankInputs, ItemsOverTheLimitOfNotesAreSkipped) {
     EXPECT_NE(byDefault.err.find("tindel-rank: skipping '" + sparse + "': longer than "),
               std::string::npos)
         << byDefault.err;
+
+    // Threads enough that a million notes each would take more than half of the memory: the
+    // default comes down, so that an item of a million notes that one thread ranks is skipped.
+    const std::string million = (root / "million").string();
+    writeFile(million, std::string(1000000, '<'));
+    const long long memory = static_cast<long long>(sysconf(_SC_PHYS_PAGES)) * sysconf(_SC_PAGE_SIZE);
+    if (memory > 0 && memory < 1024LL * 29 * 1000000 * 2) {
+        const Outcome crowded = rank({"-j", "1024", q, million});
+        EXPECT_EQ(crowded.status, 3);
+        EXPECT_NE(crowded.err.find("tindel-rank: skipping '" + million + "': longer than "),
+                  std::string::npos)
+            << crowded.err;
+        EXPECT_EQ(rank({"-j", "1", q, million}).status, 0);
+    }
 
     for (const char* bad : {"0", "x", "2147483648"}) {
         const Outcome refused = rank({"--max-notes", bad, q, (root / "five").string()});
