@@ -187,6 +187,10 @@ int run(const Command& command) {
         } catch (const MelodyError& error) {
             skip(path, error.what());
             return false;
+        } catch (const std::bad_alloc&) {
+            // One item too large for what is left; the others may still fit.
+            skip(path, "out of memory");
+            return false;
         }
         // Distances count up to |query| + |item| in 32 bits.
         if (melody.size() > static_cast<std::size_t>(INT_MAX) - longestQuery) {

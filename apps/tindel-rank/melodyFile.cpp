@@ -1,6 +1,7 @@
 #include "melodyFile.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fstream>
 
 namespace tindel::detail {
 
@@ -122,8 +124,19 @@ std::size_t defaultMaxNotes(unsigned threads, std::int64_t memory) {
 std::int64_t machineMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<std::int64_t>(pages) * pageSize;
+    std::int64_t memory = pages > 0 && pageSize > 0 ? std::int64_t{pages} * pageSize : 0;
+    const auto lower = [&memory](std::int64_t limit) {
+        if (limit > 0 && (memory == 0 || limit < memory)) memory = limit;
+    };
+    // A limit of the address space (ulimit -v) or of the control group's memory (containers)
+    // is what the run may take.
+    struct rlimit space;
+    if (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY)
+        lower(static_cast<std::int64_t>(std::min<rlim_t>(space.rlim_cur, INT64_MAX)));
+    std::ifstream group("/sys/fs/cgroup/memory.max");
+    long long groupLimit = 0;
+    if (group >> groupLimit) lower(groupLimit);  // "max" reads as no number
+    return memory;
 }
 
 MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiChoice& choice,

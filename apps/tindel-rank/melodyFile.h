@@ -33,12 +33,13 @@ struct MelodyLimits {
 // limit still takes real files whole; at most 2147483647.
 std::size_t maxMidiBytes(std::size_t maxNotes);
 
-// The default of maxNotes for a run on threads threads on a machine of memory bytes (0 when
+// The default of maxNotes for a run on threads threads with memory bytes to take (0 when
 // unknown): 16 million, lowered so that threads items at the limit, each with its file and the
 // ranking's work, take at most half of the memory.
 std::size_t defaultMaxNotes(unsigned threads, std::int64_t memory);
 
-// Physical memory of the machine in bytes, or 0 when the system does not tell.
+// The memory a run may take, in bytes: the machine's physical memory, or less under a limit of
+// the address space (RLIMIT_AS) or of the control group (memory.max); 0 when nothing tells.
 std::int64_t machineMemory();
 
 // A melody read, and what is wrong with its file that left the melody whole (a line without
