@@ -239,6 +239,35 @@ TEST(TindelRankInputs, ItemsOverTheLimitOfNotesAreSkipped) {
     }
 }
 
+// Under a limit of the address space the default limit of notes comes down as well: items that
+// eight threads could not hold at once are skipped, each with a warning, instead of the whole
+// run ending out of memory; with the limit given, they are ranked.
+TEST(TindelRankInputs, TheDefaultFollowsALimitOfTheAddressSpace) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit an address-space limit";
+#endif
+    const fs::path root = freshFolder("address-space");
+    writeFile(root / "q", "<>@");
+    std::vector<std::string> arguments{"timeout", "60", TINDEL_RANK_BINARY, "-j", "8",
+                                       (root / "q").string()};
+    for (int i = 0; i < 8; ++i) {
+        writeFile(root / ("item" + std::to_string(i)), std::string(2000000, '<'));
+        arguments.push_back((root / ("item" + std::to_string(i))).string());
+    }
+    const long long space = 800LL << 20;
+    const Outcome limited = runArgv("/usr/bin/timeout", arguments, std::nullopt, space);
+    EXPECT_EQ(limited.status, 3);
+    EXPECT_EQ(rankedItems(limited.out), std::vector<std::string>{});
+    // Half of 800 MiB over eight threads at 29 bytes a note.
+    const std::string limit = std::to_string((space / 2 / 8) / 29);
+    EXPECT_NE(limited.err.find("tindel-rank: skipping '" + (root / "item0").string() +
+                               "': longer than " + limit + " notes\n"),
+              std::string::npos)
+        << limited.err;
+    arguments.insert(arguments.begin() + 5, {"--max-notes", "2000000"});
+    EXPECT_EQ(runArgv("/usr/bin/timeout", arguments, std::nullopt, space).status, 0);
+}
+
 // A COLLECTION that does not exist is a mistake in the command: one line, status 2, nothing
 // ranked, whatever the other collections hold.
 TEST(TindelRankInputs, AMissingCollectionStopsTheRun) {
