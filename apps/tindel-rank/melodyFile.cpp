@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "ranking/measures.h"
+
 namespace tindel::detail {
 
 namespace {
@@ -35,7 +37,7 @@ std::string longerThan(std::size_t count, const char* unit) {
 // The most bytes a file may hold: maxNotes for raw pitch bytes, maxMidiBytes for MIDI.
 std::size_t byteLimit(const std::vector<std::uint8_t>& start, const MelodyLimits& limits) {
     return looksLikeMidi(start) ? maxMidiBytes(limits.maxNotes)
-                                : std::min<std::size_t>(limits.maxNotes, INT_MAX);
+                                : std::min(limits.maxNotes, maxSequenceLength);
 }
 
 // Refuses bytes beyond the limit of the kind that the first bytes show.

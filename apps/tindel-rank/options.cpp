@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "ranking/measures.h"
 #include "text/printablePath.h"
 
 using namespace tindel::detail;
@@ -148,9 +149,10 @@ Command parseCommand(const std::vector<std::string>& args) {
             if (value->empty()) refuse("--html needs a file name");
             command.page = *value;
         } else if (option == "-j") {
-            command.rank.workers = static_cast<int>(number("-j", *value, 1, 1024));
+            command.rank.workers = static_cast<int>(number("-j", *value, 1, tindel::maxWorkers));
         } else if (option == "--max-notes") {
-            command.maxNotes = static_cast<std::size_t>(number("--max-notes", *value, 1, INT_MAX));
+            command.maxNotes = static_cast<std::size_t>(
+                number("--max-notes", *value, 1, tindel::detail::maxSequenceLength));
         } else if (option == "--track") {
             command.midi.track = static_cast<int>(number("--track", *value, 1, 65535));
         } else if (option == "--channel") {

@@ -230,11 +230,11 @@ TEST(TindelRankInputs, ItemsOverTheLimitOfNotesAreSkipped) {
         EXPECT_EQ(rank({"-j", "1", q, million}).status, 0);
     }
 
-    for (const char* bad : {"0", "x", "2147483648"}) {
+    for (const char* bad : {"0", "x", "1073741823"}) {
         const Outcome refused = rank({"--max-notes", bad, q, (root / "five").string()});
         EXPECT_EQ(refused.status, 2);
         EXPECT_EQ(refused.err, std::string("tindel-rank: --max-notes needs a whole number from 1 to "
-                                           "2147483647, not '") +
+                                           "1073741822, not '") +
                                    bad + "' (see tindel-rank --help)\n");
     }
 }
