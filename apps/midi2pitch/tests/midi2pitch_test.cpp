@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "midiFixtures.h"
-#include "smfWriter.h"
+#include "midi/midiFixtures.h"
+#include "midi/smfWriter.h"
 
 namespace {
 

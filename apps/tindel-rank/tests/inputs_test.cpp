@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "driver/runTindel.h"
-#include "smfWriter.h"
+#include "midi/smfWriter.h"
 
 namespace {
 
