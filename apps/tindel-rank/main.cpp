@@ -16,11 +16,14 @@
 
 #include "collection.h"
 #include "melodyFile.h"
+#include "mixedSource.h"
 #include "options.h"
 #include "output.h"
 #include "pageFile.h"
 #include "render/resultsPage.h"
 #include "statusLine.h"
+#include "store/schema.h"
+#include "store/storedMelodies.h"
 #include "text/printablePath.h"
 
 namespace {
@@ -79,15 +82,28 @@ void refuseIfPage(const PageFile* page, const std::string& path, const char* wha
 }
 
 // Writes the page of the rankings into page and puts it in place; false after the error line.
+// The melody of a ranked item: from the first of databases that stores it, else from its file.
+std::vector<std::uint8_t> rankedMelody(const std::string& path,
+                                       const std::vector<std::string>& databases,
+                                       const tindel::MidiChoice& choice) {
+    for (const std::string& file : databases) {
+        tindel::detail::Database database = tindel::detail::openForReading(file);
+        if (const std::optional<std::int64_t> id = tindel::detail::melodyIdByPath(database, path))
+            if (auto melody = tindel::detail::melodyById(database, *id)) return melody->notes;
+    }
+    return readMelodyFile(path, choice);
+}
+
 bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
-               const std::vector<std::vector<tindel::Ranked>>& ranked) {
+               const std::vector<std::vector<tindel::Ranked>>& ranked,
+               const std::vector<std::string>& databases) {
     std::vector<tindel::PageQuery> sections;
     for (std::size_t q = 0; q < queries.size(); ++q)
         sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
     try {
         tindel::writeResultsPage(
             sections, command.rank,
-            [&](const std::string& path) { return readMelodyFile(path, command.midi); },
+            [&](const std::string& path) { return rankedMelody(path, databases, command.midi); },
             [&](std::string_view text) { page.write(text); });
         page.commit();
     } catch (const PageError& error) {
@@ -103,6 +119,16 @@ int run(const Command& command) {
     std::unique_ptr<PageFile> page;
     if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
     for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
+    // The collections that are databases, recognised by their headers.
+    std::vector<bool> isDatabase;
+    std::vector<std::string> databases;
+    for (const std::string& collection : command.collections) {
+        isDatabase.push_back(tindel::detail::probeFile(collection).kind ==
+                             tindel::detail::FileKind::collection);
+        if (!isDatabase.back()) continue;
+        refuseIfPage(page.get(), collection, "collection");
+        databases.push_back(collection);
+    }
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;
     for (const Query& query : queries) {
@@ -143,15 +169,41 @@ int run(const Command& command) {
     };
     items.done = [&] { status.itemDone(); };
 
+    // With databases among the collections, every worker reads them in ranges of rows.
+    std::unique_ptr<MixedSource> mixed;
+    if (!databases.empty()) {
+        MixedSource::Handlers handlers;
+        handlers.load = items.load;
+        handlers.accept = [&](const std::string& name, const std::vector<std::uint8_t>& melody) {
+            if (melody.size() > static_cast<std::size_t>(INT_MAX) - longestQuery) {
+                skip(name, "too long to compare with the query");
+                return false;
+            }
+            ++scored;
+            return true;
+        };
+        handlers.skip = skip;
+        handlers.passed = [&](std::size_t count) {
+            scored += count;
+            for (std::size_t i = 0; i < count; ++i) status.itemDone();
+        };
+        handlers.done = items.done;
+        mixed = std::make_unique<MixedSource>(command.collections, isDatabase, melodies,
+                                              command.rank, command.index, handlers);
+    }
+
     std::string text;
     std::vector<std::vector<tindel::Ranked>> ranked;
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
-        text = formatMatrix(paths, tindel::scoreStream(melodies, items, command.rank),
+        text = formatMatrix(paths,
+                            mixed ? tindel::scoreSource(melodies, mixed->source(), command.rank)
+                                  : tindel::scoreStream(melodies, items, command.rank),
                             command.rank.measure);
     } else {
-        ranked = tindel::rankStream(melodies, items, command.rank);
+        ranked = mixed ? tindel::rankSource(melodies, mixed->source(), command.rank)
+                       : tindel::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});
@@ -163,7 +215,7 @@ int run(const Command& command) {
     bool written = writeOutput(text);
     if (!written)
         std::fprintf(stderr, "tindel-rank: cannot write the output: %s\n", std::strerror(errno));
-    if (page && !writePage(*page, command, queries, ranked)) written = false;
+    if (page && !writePage(*page, command, queries, ranked, databases)) written = false;
     if (!written) return 2;
     if (skipped == 0) return 0;
     if (!command.quiet)
@@ -186,6 +238,8 @@ int main(int argc, char** argv) {
     } catch (const QueryError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const PageError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const tindel::detail::CollectionError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tindel-rank: out of memory\n");

@@ -25,6 +25,7 @@ struct Command {
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without
+    bool index = true;  // databases: candidates through their index (--no-index: every melody)
 };
 
 // A command line that cannot be run; what() is one line saying why.

@@ -45,4 +45,39 @@ struct ScoredItem {
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
                                     const RankOptions& options);
 
+// One item as a source hands it to a worker: its index (unique in the run), name and melody.
+struct SourceItem {
+    std::size_t index = 0;
+    std::string name;
+    std::vector<std::uint8_t> melody;
+};
+
+// The bar of query q while a ranking runs: the score an item must reach to be kept, or nothing
+// while fewer than limit items are kept (or every item is kept).
+using CurrentBar = std::function<std::optional<Score>(std::size_t query)>;
+
+// Items that the workers fetch for themselves, for sources that read several items at once on
+// each thread (a database read in ranges of rows).
+// - fetch(worker, bar, item): fills item and returns true, or returns false once the source has
+//   nothing more for any worker. worker (0 to workerCount(options.workers) - 1) tells the
+//   threads apart, so that each may keep its own reader. A source that bounds the scores of its
+//   items without reading their melodies may pass over those that bar shows cannot be kept.
+//   Called from several threads at once.
+// - done: called after each item fetched, once it is scored (may be empty).
+struct ItemSource {
+    std::function<bool(unsigned worker, const CurrentBar& bar, SourceItem& item)> fetch;
+    std::function<void()> done;
+};
+
+// rankStream and scoreStream over a source.
+std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
+                                            const ItemSource& items, const RankOptions& options);
+std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const ItemSource& items,
+                                    const RankOptions& options);
+
+// The best options.limit of the rankings in parts (every item when the limit is 0), best first,
+// as one ranking over all their items would order them.
+std::vector<Ranked> mergeRankings(std::vector<std::vector<Ranked>> parts,
+                                  const RankOptions& options);
+
 }  // namespace tindel
