@@ -139,13 +139,17 @@ struct ResultQueue {
 }  // namespace
 
 BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& callbacks) {
+    const auto noRoots = [] {
+        return CollectionError("no PATH given, and the database holds none to update from");
+    };
+    if (request.roots.empty() && probeFile(request.database).kind == FileKind::missing)
+        throw noRoots();
     Database database = openForWriting(request.database);
     const CollectionSettings stored = readSettings(database);
     CollectionSettings settings;
     settings.midi = request.midi.value_or(stored.midi);
     settings.roots = request.roots.empty() ? stored.roots : request.roots;
-    if (settings.roots.empty())
-        throw CollectionError("no PATH given, and the database holds none to update from");
+    if (settings.roots.empty()) throw noRoots();
     {
         Transaction transaction(database);
         writeSettings(database, settings);

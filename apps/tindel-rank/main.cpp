@@ -174,22 +174,21 @@ int run(const Command& command) {
     if (!databases.empty()) {
         MixedSource::Handlers handlers;
         handlers.load = items.load;
+        // Stored melodies count as scored from the start (an index passes over most unread).
         handlers.accept = [&](const std::string& name, const std::vector<std::uint8_t>& melody) {
-            if (melody.size() > static_cast<std::size_t>(INT_MAX) - longestQuery) {
-                skip(name, "too long to compare with the query");
-                return false;
-            }
-            ++scored;
-            return true;
+            if (melody.size() <= static_cast<std::size_t>(INT_MAX) - longestQuery) return true;
+            --scored;
+            skip(name, "too long to compare with the query");
+            return false;
         };
         handlers.skip = skip;
         handlers.passed = [&](std::size_t count) {
-            scored += count;
             for (std::size_t i = 0; i < count; ++i) status.itemDone();
         };
         handlers.done = items.done;
         mixed = std::make_unique<MixedSource>(command.collections, isDatabase, melodies,
                                               command.rank, command.index, handlers);
+        scored += mixed->storedMelodies();
     }
 
     std::string text;

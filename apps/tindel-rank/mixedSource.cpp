@@ -71,3 +71,10 @@ bool MixedSource::fetch(unsigned worker, const tindel::CurrentBar& bar,
     }
     return false;
 }
+
+std::size_t MixedSource::storedMelodies() const {
+    std::size_t melodies = 0;
+    for (const std::unique_ptr<Segment>& segment : segments_)
+        if (segment->database) melodies += segment->database->counts().melodies;
+    return melodies;
+}

@@ -18,7 +18,7 @@ class MixedSource {
 public:
     // What the run does with items: load reads a file's melody (false: skipped, as in
     // ItemStream), accept checks a stored melody (false: skipped), skip warns of an item the
-    // walk or a database passed over, passed counts melodies that an index passed over.
+    // walk or a database passed over, passed is told of melodies that an index passed over.
     struct Handlers {
         std::function<bool(const std::string& path, std::vector<std::uint8_t>& melody)> load;
         std::function<bool(const std::string& name, const std::vector<std::uint8_t>& melody)>
@@ -37,6 +37,9 @@ public:
 
     // The source to rank; valid while this object lives.
     const tindel::ItemSource& source() const { return source_; }
+    // The melodies stored in the databases, as counted when they were opened: every one is
+    // ranked, whether it is read or an index passes over it.
+    std::size_t storedMelodies() const;
 
 private:
     struct Segment;
