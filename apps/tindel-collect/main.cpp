@@ -15,6 +15,8 @@
 #include "store/schema.h"
 #include "text/printablePath.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 const char* const usageText =
@@ -76,7 +78,7 @@ long long number(const std::string& option, const std::string& text, long long l
 Command parseCommand(const std::vector<std::string>& args) {
     Command command;
     std::vector<std::string> operands;
-    std::optional<tindel::MidiChoice> midi;
+    std::optional<tindel::detail::MidiChoice> midi;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
         if (option == "--") {

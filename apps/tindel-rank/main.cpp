@@ -26,6 +26,8 @@
 #include "store/storedMelodies.h"
 #include "text/printablePath.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 // A query that cannot be read: what() is the whole message line.
@@ -38,7 +40,7 @@ struct Query {
     std::vector<std::uint8_t> melody;
 };
 
-Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
+Query readQuery(const std::string& path, const tindel::detail::MidiChoice& choice) {
     try {
         return {path, readMelodyFile(path, choice)};
     } catch (const MelodyError& error) {
@@ -85,7 +87,7 @@ void refuseIfPage(const PageFile* page, const std::string& path, const char* wha
 // The melody of a ranked item: from the first of databases that stores it, else from its file.
 std::vector<std::uint8_t> rankedMelody(const std::string& path,
                                        const std::vector<std::string>& databases,
-                                       const tindel::MidiChoice& choice) {
+                                       const tindel::detail::MidiChoice& choice) {
     for (const std::string& file : databases) {
         tindel::detail::Database database = tindel::detail::openForReading(file);
         if (const std::optional<std::int64_t> id = tindel::detail::melodyIdByPath(database, path))
@@ -97,11 +99,11 @@ std::vector<std::uint8_t> rankedMelody(const std::string& path,
 bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
                const std::vector<std::vector<tindel::Ranked>>& ranked,
                const std::vector<std::string>& databases) {
-    std::vector<tindel::PageQuery> sections;
+    std::vector<tindel::detail::PageQuery> sections;
     for (std::size_t q = 0; q < queries.size(); ++q)
         sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
     try {
-        tindel::writeResultsPage(
+        tindel::detail::writeResultsPage(
             sections, command.rank,
             [&](const std::string& path) { return rankedMelody(path, databases, command.midi); },
             [&](std::string_view text) { page.write(text); });
@@ -147,7 +149,7 @@ int run(const Command& command) {
 
     CollectionWalk walk;
     walk.roots = command.collections;
-    tindel::ItemStream items;
+    tindel::detail::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
         refuseIfPage(page.get(), path, "item");
@@ -196,13 +198,14 @@ int run(const Command& command) {
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
-        text = formatMatrix(paths,
-                            mixed ? tindel::scoreSource(melodies, mixed->source(), command.rank)
-                                  : tindel::scoreStream(melodies, items, command.rank),
-                            command.rank.measure);
+        text = formatMatrix(
+            paths,
+            mixed ? tindel::detail::scoreSource(melodies, mixed->source(), command.rank)
+                  : tindel::detail::scoreStream(melodies, items, command.rank),
+            command.rank.measure);
     } else {
-        ranked = mixed ? tindel::rankSource(melodies, mixed->source(), command.rank)
-                       : tindel::rankStream(melodies, items, command.rank);
+        ranked = mixed ? tindel::detail::rankSource(melodies, mixed->source(), command.rank)
+                       : tindel::detail::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});

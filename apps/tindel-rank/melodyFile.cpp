@@ -39,17 +39,17 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 }  // namespace
 
 std::vector<std::uint8_t> readMelodyFile(const std::string& path,
-                                         const tindel::MidiChoice& choice) {
+                                         const tindel::detail::MidiChoice& choice) {
     return readFileMelody(path, choice).notes;
 }
 
-FileMelody readFileMelody(const std::string& path, const tindel::MidiChoice& choice) {
+FileMelody readFileMelody(const std::string& path, const tindel::detail::MidiChoice& choice) {
     std::vector<std::uint8_t> bytes = readBytes(path);
     if (bytes.empty()) throw MelodyError("empty file");
-    if (!tindel::looksLikeMidi(bytes)) return {std::move(bytes), false};
+    if (!tindel::detail::looksLikeMidi(bytes)) return {std::move(bytes), false};
     try {
-        return {tindel::readMidiMelody(bytes, choice), true};
-    } catch (const tindel::MidiError& error) {
+        return {tindel::detail::readMidiMelody(bytes, choice), true};
+    } catch (const tindel::detail::MidiError& error) {
         // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
         // apart from percussion on channel 10").
         throw MelodyError(error.what());

@@ -17,7 +17,8 @@ struct MelodyError : std::runtime_error {
 // picks (as midi2pitch takes them), for any other file its bytes. Throws MelodyError when the
 // file cannot be read, is a folder, is empty, holds more than 2147483647 bytes, or is a MIDI
 // file that is damaged or has no notes under choice; std::bad_alloc when memory runs out.
-std::vector<std::uint8_t> readMelodyFile(const std::string& path, const tindel::MidiChoice& choice);
+std::vector<std::uint8_t> readMelodyFile(const std::string& path,
+                                         const tindel::detail::MidiChoice& choice);
 
 // As readMelodyFile, saying as well whether the file was read as MIDI (which tindel-collect
 // records).
@@ -25,4 +26,4 @@ struct FileMelody {
     std::vector<std::uint8_t> notes;
     bool midi = false;
 };
-FileMelody readFileMelody(const std::string& path, const tindel::MidiChoice& choice);
+FileMelody readFileMelody(const std::string& path, const tindel::detail::MidiChoice& choice);

@@ -29,15 +29,15 @@ MixedSource::MixedSource(const std::vector<std::string>& roots,
             segments_.push_back(std::make_unique<Segment>());
         segments_.back()->walk.roots.push_back(roots[i]);
     }
-    source_.fetch = [this](unsigned worker, const tindel::CurrentBar& bar,
-                           tindel::SourceItem& item) { return fetch(worker, bar, item); };
+    source_.fetch = [this](unsigned worker, const tindel::detail::CurrentBar& bar,
+                           tindel::detail::SourceItem& item) { return fetch(worker, bar, item); };
     source_.done = handlers_.done;
 }
 
 MixedSource::~MixedSource() = default;
 
-bool MixedSource::fetch(unsigned worker, const tindel::CurrentBar& bar,
-                        tindel::SourceItem& item) {
+bool MixedSource::fetch(unsigned worker, const tindel::detail::CurrentBar& bar,
+                        tindel::detail::SourceItem& item) {
     std::size_t& position = positions_.at(worker);
     while (position < segments_.size()) {
         Segment& segment = *segments_[position];

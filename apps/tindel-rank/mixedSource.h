@@ -36,18 +36,18 @@ public:
     ~MixedSource();
 
     // The source to rank; valid while this object lives.
-    const tindel::ItemSource& source() const { return source_; }
+    const tindel::detail::ItemSource& source() const { return source_; }
     // The melodies stored in the databases, as counted when they were opened: every one is
     // ranked, whether it is read or an index passes over it.
     std::size_t storedMelodies() const;
 
 private:
     struct Segment;
-    bool fetch(unsigned worker, const tindel::CurrentBar& bar, tindel::SourceItem& item);
+    bool fetch(unsigned worker, const tindel::detail::CurrentBar& bar, tindel::detail::SourceItem& item);
 
     Handlers handlers_;
     std::atomic<std::size_t> indices_{0};
     std::vector<std::unique_ptr<Segment>> segments_;
     std::vector<std::size_t> positions_;  // each worker's segment
-    tindel::ItemSource source_;
+    tindel::detail::ItemSource source_;
 };

@@ -14,7 +14,7 @@
 
 #include <tindel/tindel.h>
 
-namespace tindel {
+namespace tindel::detail {
 
 // A collection read item by item, so that only one item per thread is held at a time.
 // - next: the name of the next item, or nothing at the end; called by one thread at a time,
@@ -80,4 +80,4 @@ std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const Ite
 std::vector<Ranked> mergeRankings(std::vector<std::vector<Ranked>> parts,
                                   const RankOptions& options);
 
-}  // namespace tindel
+}  // namespace tindel::detail
