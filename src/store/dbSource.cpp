@@ -1,5 +1,7 @@
 #include "store/dbSource.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -13,14 +15,18 @@ namespace tindel::detail {
 
 namespace {
 
-// Row ids per range of a full scan, and summaries a worker takes from the index at a time.
+// Row ids per range of a full scan; summaries a worker takes from the index's walk at a time,
+// and candidates from the ordered list; summaries nearest in length that the seed looks at.
 constexpr std::int64_t rangeSize = 512;
-constexpr std::size_t summariesPerTake = 64;
+constexpr std::size_t summariesPerTake = 256;
+constexpr std::size_t candidatesPerTake = 16;
+constexpr std::size_t seedSummaries = 4096;
 
 // A worker's own connection and the items it has read but not handed out yet.
 struct Worker {
     std::optional<Database> database;
     std::optional<Statement> range;
+    std::optional<Statement> lookup;
     std::vector<SourceItem> items;
     std::size_t next = 0;
 };
@@ -31,6 +37,27 @@ struct Summary {
     std::vector<std::uint8_t> histogram;
 };
 
+// A melody that the index could not rule out: its lower bound on the distance, its length
+// and its id.
+struct Candidate {
+    long long lower = 0;
+    std::size_t length = 0;
+    std::int64_t id = 0;
+};
+
+// Candidates by increasing bound under the measure (the normalized one as a fraction of the
+// two lengths), then by id.
+bool boundBefore(const Candidate& a, const Candidate& b, Measure measure, std::size_t m) {
+    if (measure == Measure::normalized) {
+        const auto x = static_cast<unsigned long long>(a.lower) * (m + b.length);
+        const auto y = static_cast<unsigned long long>(b.lower) * (m + a.length);
+        if (x != y) return x < y;
+    } else if (a.lower != b.lower) {
+        return a.lower < b.lower;
+    }
+    return a.id < b.id;
+}
+
 // One side of the index's walk away from the query's length: longer items (up) or shorter.
 struct Side {
     std::optional<Statement> rows;
@@ -40,6 +67,11 @@ struct Side {
 
 }  // namespace
 
+// The index runs in two passes. The first walks the summaries outward from the query's length
+// and keeps each melody whose bound does not exceed the seed, the score of the worst of a few
+// melodies scored at the start, which no final bar can exceed; the walk ends, on each side,
+// where the length alone exceeds it. The second hands out the candidates by increasing bound
+// and ends at the first whose bound exceeds the bar of the ranking.
 struct CollectionSource::State {
     std::string path;
     Database shared;
@@ -54,19 +86,52 @@ struct CollectionSource::State {
     std::atomic<std::int64_t> nextStart{0};
     std::int64_t lastId = 0;
 
-    // The index walk, under lock, for one query.
+    // The index, for one query.
     bool indexed = false;
-    Measure measure = Measure::global;
+    RankOptions options;
+    std::vector<std::uint8_t> queryNotes;
     QueryHistogram query;
     std::mutex lock;
+    std::condition_variable firstPassDone;
     Side up, down;
+    bool seeded = false;
+    std::optional<Score> seed;
+    std::size_t inFlight = 0;  // summaries taken in the first pass and not yet bounded
+    bool walkOver = false;
+    std::vector<Candidate> candidates;
+    std::atomic<bool> ordered{false};
+    std::atomic<std::size_t> nextCandidate{0};
+    std::atomic<bool> candidatesOver{false};
 
     State(const std::string& path, std::atomic<std::size_t>& indices)
         : path(path), shared(openForReading(path)), indices(indices) {}
 
+    // The worker's connection, in one read transaction for the whole run: one snapshot, and
+    // no check of the file's journal before each of its many small reads.
     Database& connection(Worker& worker) {
-        if (!worker.database) worker.database.emplace(openForReading(path));
+        if (!worker.database) {
+            worker.database.emplace(openForReading(path));
+            worker.database->exec("BEGIN");
+            worker.database->integer("SELECT count(*) FROM settings");
+        }
         return *worker.database;
+    }
+
+    std::optional<StoredMelody> lookUp(Worker& worker, std::int64_t id) {
+        Database& database = connection(worker);
+        if (!worker.lookup)
+            worker.lookup.emplace(database,
+                                  "SELECT m.path, n.notes FROM melodies m "
+                                  "JOIN notes n ON n.id = m.id WHERE m.id = ?");
+        Statement& row = *worker.lookup;
+        row.bind(1, id);
+        std::optional<StoredMelody> melody;
+        if (row.step()) {
+            const auto notes = row.blob(1);
+            melody = StoredMelody{id, std::string(row.text(0)), {notes.begin(), notes.end()}};
+        }
+        row.reset();
+        return melody;
     }
 
     void advance(Side& side) {
@@ -85,21 +150,22 @@ struct CollectionSource::State {
             std::llabs(side.peeked->length - static_cast<long long>(query.length)));
     }
 
-    // Up to summariesPerTake summaries nearest in length first, each side closed once its
-    // next length alone shows that nothing beyond can be kept.
-    std::vector<Summary> take(const CurrentBar& bar) {
-        const std::lock_guard<std::mutex> hold(lock);
-        const std::optional<Score> current = bar(0);
+    bool within(long long lower, std::size_t n, const std::optional<Score>& bar) const {
+        return !bar || mayReach(lower, query.length, n, *bar, options.measure);
+    }
+
+    // Up to count summaries nearest in length first, each side closed once its next length
+    // alone exceeds the seed. Under lock.
+    std::vector<Summary> walk(std::size_t count) {
         std::vector<Summary> taken;
-        while (taken.size() < summariesPerTake) {
+        while (taken.size() < count) {
             Side* side = nullptr;
             for (Side* each : {&up, &down})
                 if (each->peeked && (side == nullptr || distanceTo(*each) < distanceTo(*side)))
                     side = each;
             if (side == nullptr) break;
             const std::size_t n = static_cast<std::size_t>(side->peeked->length);
-            if (current && !mayReach(static_cast<long long>(distanceTo(*side)), query.length, n,
-                                     *current, measure)) {
+            if (!within(static_cast<long long>(distanceTo(*side)), n, seed)) {
                 side->open = false;
                 side->peeked.reset();
                 continue;
@@ -110,32 +176,97 @@ struct CollectionSource::State {
         return taken;
     }
 
-    // Fills worker.items from the index; false once the walk is over.
-    bool refillIndexed(Worker& worker, const CurrentBar& bar) {
-        for (;;) {
-            const std::vector<Summary> taken = take(bar);
-            if (taken.empty()) return false;
-            std::size_t passedOver = 0;
-            for (const Summary& summary : taken) {
-                const std::size_t n = static_cast<std::size_t>(summary.length);
-                const std::optional<Score> current = bar(0);
-                if (current && !mayReach(distanceLowerBound(query, n, summary.histogram),
-                                         query.length, n, *current, measure)) {
-                    ++passedOver;
-                    continue;
-                }
-                std::optional<StoredMelody> melody = melodyById(connection(worker), summary.id);
-                if (!melody) {
-                    // Removed since the walk began.
-                    ++passedOver;
-                    continue;
-                }
-                worker.items.push_back({indices++, std::move(melody->path),
-                                        std::move(melody->notes)});
+    void sortByBound(std::vector<Candidate>& list) const {
+        std::sort(list.begin(), list.end(), [this](const Candidate& a, const Candidate& b) {
+            return boundBefore(a, b, options.measure, query.length);
+        });
+    }
+
+    // The candidates among summaries, under the seed.
+    std::vector<Candidate> bound(const std::vector<Summary>& summaries) const {
+        std::vector<Candidate> kept;
+        for (const Summary& summary : summaries) {
+            const std::size_t n = static_cast<std::size_t>(summary.length);
+            const long long lower = distanceLowerBound(query, n, summary.histogram);
+            if (within(lower, n, seed)) kept.push_back({lower, n, summary.id});
+        }
+        return kept;
+    }
+
+    // The seed: the worst score of the options.limit melodies of least bound among the ones
+    // nearest in length, scored as the ranking scores them. Under lock, once.
+    void plantSeed() {
+        seeded = true;
+        const std::vector<Summary> nearest = walk(seedSummaries);
+        ++inFlight;
+        std::vector<Candidate> first = bound(nearest);
+        sortByBound(first);
+        if (first.size() >= options.limit) {
+            for (std::size_t i = 0; i < options.limit; ++i) {
+                const std::optional<StoredMelody> melody = melodyById(shared, first[i].id);
+                if (!melody) return;  // removed meanwhile: no seed
+                const Score exact =
+                    score(queryNotes, melody->notes, options.measure, options.k, true);
+                if (!seed || compareScores(exact, *seed, options.measure) > 0) seed = exact;
             }
-            if (passedOver > 0 && passed) passed(passedOver);
+        }
+        const std::vector<Candidate> kept = bound(nearest);
+        candidates.insert(candidates.end(), kept.begin(), kept.end());
+        if (passed) passed(nearest.size() - kept.size());
+        --inFlight;
+    }
+
+    // The first pass, shared by the workers; returns once every summary it reads is bounded.
+    void firstPass() {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!seeded) plantSeed();
+        while (!walkOver) {
+            const std::vector<Summary> taken = walk(summariesPerTake);
+            if (taken.empty()) {
+                walkOver = true;
+                break;
+            }
+            ++inFlight;
+            hold.unlock();
+            const std::vector<Candidate> kept = bound(taken);
+            if (passed) passed(taken.size() - kept.size());
+            hold.lock();
+            candidates.insert(candidates.end(), kept.begin(), kept.end());
+            --inFlight;
+        }
+        if (inFlight == 0 && !ordered) {
+            sortByBound(candidates);
+            ordered = true;
+            firstPassDone.notify_all();
+        }
+        firstPassDone.wait(hold, [&] { return ordered.load(); });
+    }
+
+    // Fills worker.items from the index; false once no candidate that remains can be kept.
+    bool refillIndexed(Worker& worker, const CurrentBar& bar) {
+        if (!ordered) firstPass();
+        while (!candidatesOver) {
+            const std::size_t first = nextCandidate.fetch_add(candidatesPerTake);
+            if (first >= candidates.size()) {
+                candidatesOver = true;
+                break;
+            }
+            const std::size_t last = std::min(candidates.size(), first + candidatesPerTake);
+            for (std::size_t i = first; i < last; ++i) {
+                const std::optional<Score> current = bar(0);
+                // In order of bound: none after the first beyond the bar can be kept either.
+                if (!within(candidates[i].lower, candidates[i].length, current)) {
+                    candidatesOver = true;
+                    break;
+                }
+                std::optional<StoredMelody> melody = lookUp(worker, candidates[i].id);
+                if (!melody) continue;  // removed since the walk began
+                worker.items.push_back(
+                    {indices++, std::move(melody->path), std::move(melody->notes)});
+            }
             if (!worker.items.empty()) return true;
         }
+        return false;
     }
 
     // Fills worker.items with the next range of rows; false once every range is taken.
@@ -162,7 +293,6 @@ struct CollectionSource::State {
         }
     }
 };
-
 CollectionSource::CollectionSource(const std::string& path, std::span<const Sequence> queries,
                                    const RankOptions& options, bool useIndex,
                                    std::atomic<std::size_t>& indices, Skip skip, Passed passed)
@@ -178,7 +308,8 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
                         (options.measure == Measure::global ||
                          options.measure == Measure::normalized);
         if (state.indexed) {
-            state.measure = options.measure;
+            state.options = options;
+            state.queryNotes.assign(queries.front().begin(), queries.front().end());
             state.query = queryHistogram(queries.front());
             const auto m = static_cast<std::int64_t>(state.query.length);
             state.up.rows.emplace(state.shared,

@@ -11,11 +11,12 @@ std::vector<std::uint8_t> encodeHistogram(Sequence melody) {
     for (const std::uint8_t pitch : melody) ++counts[pitch];
     std::vector<std::uint8_t> bytes;
     for (int pitch = 0; pitch < 256; ++pitch) {
-        const std::uint32_t count = counts[pitch];
+        std::uint32_t count = counts[pitch];
         if (count == 0) continue;
         bytes.push_back(static_cast<std::uint8_t>(pitch));
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back(static_cast<std::uint8_t>(count >> shift));
+        // Seven bits at a time, the lowest first, the high bit set on all but the last.
+        for (; count >= 0x80; count >>= 7) bytes.push_back(static_cast<std::uint8_t>(count | 0x80));
+        bytes.push_back(static_cast<std::uint8_t>(count));
     }
     return bytes;
 }
@@ -39,12 +40,14 @@ long long distanceLowerBound(const QueryHistogram& query, std::size_t n,
     const long long length = static_cast<long long>(n);
     // The histogram bound per transposition t = item pitch - query pitch, at t + 255.
     std::array<std::uint64_t, 511> shared{};
-    for (std::size_t at = 0; at + 5 <= histogram.size(); at += 5) {
-        const int pitch = histogram[at];
-        const std::uint32_t count = static_cast<std::uint32_t>(histogram[at + 1]) |
-                                    static_cast<std::uint32_t>(histogram[at + 2]) << 8 |
-                                    static_cast<std::uint32_t>(histogram[at + 3]) << 16 |
-                                    static_cast<std::uint32_t>(histogram[at + 4]) << 24;
+    for (std::size_t at = 0; at < histogram.size();) {
+        const int pitch = histogram[at++];
+        std::uint32_t count = 0;
+        for (int shift = 0; at < histogram.size() && shift < 32; shift += 7) {
+            const std::uint8_t byte = histogram[at++];
+            count |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
+            if ((byte & 0x80) == 0) break;
+        }
         for (std::size_t q = 0; q < query.pitches.size(); ++q)
             shared[static_cast<std::size_t>(pitch - query.pitches[q] + 255)] +=
                 std::min(count, query.counts[q]);

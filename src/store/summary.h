@@ -13,7 +13,8 @@
 namespace tindel::detail {
 
 // The histogram of melody as stored: for each pitch that occurs, in increasing order, the
-// pitch byte and its count as 4 bytes little-endian.
+// pitch byte and its count in seven-bit groups, the lowest first, the high bit set on all but
+// the last (one byte below 128).
 std::vector<std::uint8_t> encodeHistogram(Sequence melody);
 
 // A query's histogram, sparse, for bounds against many stored ones.
