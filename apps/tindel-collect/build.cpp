@@ -29,8 +29,10 @@ namespace {
 // one batch.
 constexpr std::size_t writesPerBatch = 2000;
 constexpr std::chrono::milliseconds batchTime(1000);
-// Results waiting for the writer; readers wait beyond it, which bounds memory.
-constexpr std::size_t queueLimit = 4096;
+// Chunks of results waiting for the writer (readers wait beyond it, which bounds memory), and
+// the paths a reader takes from the walk at a time: few hand-offs between the threads.
+constexpr std::size_t queueLimit = 256;
+constexpr std::size_t pathsPerTake = 32;
 
 // A row of the database as the build found it.
 struct Known {
@@ -118,20 +120,21 @@ struct Writer {
     }
 };
 
-// The results of the readers, in the order they come, bounded by queueLimit.
+// The results of the readers, in chunks in the order they come, bounded by queueLimit.
 struct ResultQueue {
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<Result> results;
+    std::deque<std::vector<Result>> results;
     unsigned readers = 0;  // still running
     bool failed = false;   // the writer stopped: readers stop too
     std::exception_ptr readerFailure;  // a reader that stopped on an exception (memory)
 
-    void push(Result&& result) {
+    void push(std::vector<Result>&& chunk) {
+        if (chunk.empty()) return;
         std::unique_lock<std::mutex> hold(lock);
         changed.wait(hold, [&] { return results.size() < queueLimit || failed; });
         if (failed) return;
-        results.push_back(std::move(result));
+        results.push_back(std::move(chunk));
         changed.notify_all();
     }
 };
@@ -184,7 +187,9 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         result.kind = Result::bad;
         result.path = path;
         result.reason = reason;
-        queue.push(std::move(result));
+        std::vector<Result> chunk;
+        chunk.push_back(std::move(result));
+        queue.push(std::move(chunk));
     };
     const auto read = [&](const std::string& path) {
         Result result;
@@ -225,15 +230,24 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     };
     const auto reader = [&] {
         try {
-            for (;;) {
-                std::optional<std::string> path;
+            std::vector<std::string> paths;
+            for (bool more = true; more;) {
+                paths.clear();
                 {
                     const std::lock_guard<std::mutex> hold(walkLock);
                     if (queue.failed) break;
-                    path = nextFile(walk, skipEntry);
+                    while (paths.size() < pathsPerTake) {
+                        std::optional<std::string> path = nextFile(walk, skipEntry);
+                        if (!path) {
+                            more = false;
+                            break;
+                        }
+                        paths.push_back(std::move(*path));
+                    }
                 }
-                if (!path) break;
-                queue.push(read(*path));
+                std::vector<Result> chunk;
+                for (const std::string& path : paths) chunk.push_back(read(path));
+                queue.push(std::move(chunk));
             }
         } catch (...) {
             // The walk is cut short: nothing may be removed; the writer rethrows it.
@@ -266,22 +280,21 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         std::size_t writes = 0;
         auto opened = std::chrono::steady_clock::now();
         for (;;) {
-            std::optional<Result> next;
+            std::vector<Result> chunk;
             {
                 std::unique_lock<std::mutex> hold(queue.lock);
                 const bool waited = queue.changed.wait_for(hold, batchTime, [&] {
                     return !queue.results.empty() || queue.readers == 0;
                 });
                 if (waited && !queue.results.empty()) {
-                    next = std::move(queue.results.front());
+                    chunk = std::move(queue.results.front());
                     queue.results.pop_front();
                     queue.changed.notify_all();
                 } else if (waited) {
                     break;
                 }
             }
-            if (next) {
-                const Result& result = *next;
+            for (const Result& result : chunk) {
                 const auto found = byPath.find(result.path);
                 Known* row = found != byPath.end() ? &known[found->second] : nullptr;
                 // A path met twice in one walk counts once.

@@ -67,9 +67,8 @@ void refuseOther(const std::string& path, const FileProbe& probe) {
 // Whether this process may write the file at path and create its journal beside it.
 int writeAccess(const std::string& path) {
     if (access(path.c_str(), W_OK) != 0) return errno;
-    std::string folder = std::filesystem::path(path).parent_path().string();
-    if (folder.empty()) folder = ".";
-    if (access(folder.c_str(), W_OK) != 0) return errno;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return errno;
     return 0;
 }
 
@@ -90,7 +89,8 @@ Database create(const std::string& path) {
                        "; PRAGMA user_version = " + std::to_string(collectionSchemaVersion))
                           .c_str());
         transaction.commit();
-        database.exec("PRAGMA journal_mode = WAL");
+        database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        database.exec("PRAGMA wal_autocheckpoint = 4096");
         return database;
     } catch (const DatabaseError& error) {
         std::filesystem::remove(path);
@@ -149,6 +149,8 @@ Database openForWriting(const std::string& path) {
         capCache(database);
         refuseNewer(path, static_cast<int>(database.integer("PRAGMA user_version")));
         database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        // Checkpoints (each one an fsync) every 16 MiB of log rather than every 4 MiB.
+        database.exec("PRAGMA wal_autocheckpoint = 4096");
         return database;
     } catch (const DatabaseError& error) {
         throw CollectionError("cannot write the database " + quoted(path) + ": " + error.what());
