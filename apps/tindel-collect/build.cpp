@@ -47,7 +47,7 @@ struct Known {
 
 // What a reader found for one path.
 struct Result {
-    enum Kind { unchanged, melody, bad } kind = melody;
+    enum Kind { unchanged, melody, bad, own } kind = melody;  // own: the database's own files
     std::string path;
     std::int64_t size = -1;
     std::int64_t mtime = 0;
@@ -159,6 +159,19 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         transaction.commit();
     }
     const std::string midiColumn = midiChoiceColumn(settings.midi);
+    // The database and its journal files, which a walk of the folder that holds them meets:
+    // never items.
+    std::vector<std::pair<dev_t, ino_t>> own;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        struct stat status;
+        if (stat((request.database + suffix).c_str(), &status) == 0)
+            own.emplace_back(status.st_dev, status.st_ino);
+    }
+    const auto isOwn = [&](const struct stat& status) {
+        for (const auto& [device, inode] : own)
+            if (status.st_dev == device && status.st_ino == inode) return true;
+        return false;
+    };
 
     std::vector<Known> known;
     std::unordered_map<std::string, std::size_t> byPath;
@@ -196,6 +209,10 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         result.path = path;
         struct stat status;
         if (stat(path.c_str(), &status) == 0) {
+            if (isOwn(status)) {
+                result.kind = Result::own;
+                return result;
+            }
             result.size = status.st_size;
             result.mtime = nanoseconds(status.st_mtim);
         }
@@ -295,6 +312,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 }
             }
             for (const Result& result : chunk) {
+                if (result.kind == Result::own) continue;
                 const auto found = byPath.find(result.path);
                 Known* row = found != byPath.end() ? &known[found->second] : nullptr;
                 // A path met twice in one walk counts once.

@@ -303,6 +303,12 @@ TEST(TindelCollect, AnUpdateReadsOnlyWhatChanged) {
         step.change();
         expectUpdate(c, database, step.summary, step.status, step.what);
     }
+    // A database inside the folder it holds is no item of it, nor are its journal files.
+    const std::string inside = (c.root / "inside.db").string();
+    const Outcome first = collect({inside, c.root.string()});
+    EXPECT_EQ(first.out, "33 added, 0 updated, 0 removed, 0 unchanged, 0 skipped\n") << first.err;
+    EXPECT_EQ(collect({inside}).out, "0 added, 0 updated, 0 removed, 33 unchanged, 0 skipped\n");
+    fs::remove(inside);
     // Without PATH, the paths it was built from.
     const Outcome again = collect({database});
     EXPECT_EQ(again.out, "0 added, 0 updated, 0 removed, 33 unchanged, 0 skipped\n") << again.err;
