@@ -365,10 +365,11 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         stopReaders();
         throw;
     }
-    // The whole collection in the database file itself, ready to be copied, and no journal
-    // files beside it; while a reader holds the file, it stays in WAL until the next run.
+    // The whole collection in the database file itself, ready to be copied (SQLite removes the
+    // emptied log when the last connection closes). The file stays in WAL mode, so that a
+    // reader never keeps the next update from starting.
     try {
-        database.exec("PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode = DELETE");
+        database.exec("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const DatabaseError&) {
     }
     return counts;
