@@ -100,6 +100,7 @@ struct CollectionSource::State {
     bool walkOver = false;
     std::vector<Candidate> candidates;
     std::atomic<bool> ordered{false};
+    bool scanInstead = false;  // set with ordered
     std::atomic<std::size_t> nextCandidate{0};
     std::atomic<bool> candidatesOver{false};
 
@@ -111,7 +112,8 @@ struct CollectionSource::State {
     Database& connection(Worker& worker) {
         if (!worker.database) {
             worker.database.emplace(openForReading(path));
-            worker.database->exec("BEGIN");
+            // Rows are read once, in order: a small cache per worker is enough.
+            worker.database->exec("PRAGMA cache_size = -2048; BEGIN");
             worker.database->integer("SELECT count(*) FROM settings");
         }
         return *worker.database;
@@ -235,6 +237,10 @@ struct CollectionSource::State {
             --inFlight;
         }
         if (inFlight == 0 && !ordered) {
+            // When the bounds rule out too few, reading rows in order costs less than looking
+            // up the candidates one by one: the full scan, which is exact as well.
+            scanInstead = candidates.size() * 4 > counts.melodies;
+            if (scanInstead) candidates = {};
             sortByBound(candidates);
             ordered = true;
             firstPassDone.notify_all();
@@ -245,6 +251,7 @@ struct CollectionSource::State {
     // Fills worker.items from the index; false once no candidate that remains can be kept.
     bool refillIndexed(Worker& worker, const CurrentBar& bar) {
         if (!ordered) firstPass();
+        if (scanInstead) return refillRange(worker);
         while (!candidatesOver) {
             const std::size_t first = nextCandidate.fetch_add(candidatesPerTake);
             if (first >= candidates.size()) {
