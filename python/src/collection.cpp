@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -60,6 +61,7 @@ public:
         std::vector<std::string> paths;
         {
             const py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(lock_);
             detail::Statement rows(*database_,
                                    "SELECT path FROM melodies WHERE reason IS NULL ORDER BY id");
             while (rows.step()) paths.emplace_back(rows.text(0));
@@ -71,6 +73,7 @@ public:
 
     // The position of the melody named name, or nothing.
     std::optional<std::size_t> position(const std::string& name) {
+        const std::lock_guard<std::mutex> hold(lock_);
         if (!positions_) {
             positions_.emplace();
             detail::Statement rows(*database_,
@@ -83,6 +86,7 @@ public:
     }
 
     py::bytes melody(py::handle key) {
+        const std::lock_guard<std::mutex> hold(lock_);
         std::optional<detail::StoredMelody> melody;
         if (py::isinstance<py::int_>(key)) {
             long long index = key.cast<long long>();
@@ -109,6 +113,7 @@ public:
         std::vector<detail::StoredMelody> melodies;
         if (start < ids_.size() && count > 0) {
             const py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(lock_);
             melodies = detail::melodiesAfter(*database_, start == 0 ? 0 : ids_[start - 1],
                                              std::min(count, ids_.size() - start));
         }
@@ -121,6 +126,8 @@ public:
     }
 
 private:
+    // The connection serves one call at a time: calls that release the GIL may overlap.
+    std::mutex lock_;
     std::string path_;
     std::optional<Database> database_;
     std::vector<std::int64_t> ids_;
