@@ -70,6 +70,13 @@ def _alignment_svg(
     a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None
 ) -> str: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
+def _merge_ranked(
+    entries: List[Tuple[int, Union[int, float], int]],
+    lengths: List[int],
+    query_length: int,
+    measure: Measure,
+    limit: Optional[int],
+) -> List[Tuple[int, Union[int, float], int]]: ...
 def _midi_melody(
     data: SequenceLike,
     track: Optional[int] = None,
