@@ -33,6 +33,7 @@ constexpr std::chrono::milliseconds batchTime(1000);
 // the paths a reader takes from the walk at a time: few hand-offs between the threads.
 constexpr std::size_t queueLimit = 256;
 constexpr std::size_t pathsPerTake = 32;
+constexpr std::size_t maxStoredNotes = 1000000000;
 
 // A row of the database as the build found it.
 struct Known {
@@ -230,10 +231,10 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
             result.choice = melody.midi ? midiColumn : rawChoiceColumn;
             result.notes = std::move(melody.notes);
             result.kind = Result::melody;
-            // Distances count up to |query| + |item| in 32 bits, and queries are as long.
-            if (result.notes.size() > 1073741822) {
+            // SQLite's largest blob.
+            if (result.notes.size() > maxStoredNotes) {
                 result.kind = Result::bad;
-                result.reason = "too long to compare with the query";
+                result.reason = "longer than the 1000000000 notes a database holds";
             }
         } catch (const MelodyError& error) {
             result.kind = Result::bad;
