@@ -78,10 +78,25 @@ struct Writer {
                          "VALUES (?, ?, ?)"};
     Statement deleteSummary{database, "DELETE FROM summaries WHERE length = ? AND id = ?"};
 
+    Statement addCount{database,
+                       "INSERT INTO settings (name, value) VALUES (?, ?) "
+                       "ON CONFLICT (name) DO UPDATE SET value = value + excluded.value"};
+    // The changes to the counts of melodies and skipped items since the last flush.
+    long long melodies = 0, skipped = 0;
+
     explicit Writer(Database& database) : database(database) {}
+
+    // Writes the changes to the counts, in the transaction about to be committed, so that the
+    // counts always agree with the rows.
+    void flushCounts() {
+        addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
+        addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
+        melodies = skipped = 0;
+    }
 
     // Drops what the index and the notes held for a known row.
     void forget(const Known& known) {
+        --(known.bad ? skipped : melodies);
         if (known.bad) return;
         deleteNotes.bind(1, known.id).run();
         deleteSummary.bind(1, known.length).bind(2, known.id).run();
@@ -110,6 +125,7 @@ struct Writer {
         }
         row.run();
         if (known == nullptr) id = database.lastInsertId();
+        ++(good ? melodies : skipped);
         if (!good) return;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
         putSummary.bind(1, length).bind(2, id).bindBlob(3, encodeHistogram(result.notes)).run();
@@ -337,12 +353,16 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
             }
             if (transaction && (writes >= writesPerBatch ||
                                 std::chrono::steady_clock::now() - opened >= batchTime)) {
+                writer.flushCounts();
                 transaction->commit();
                 transaction.reset();
                 writes = 0;
             }
         }
-        if (transaction) transaction->commit();
+        if (transaction) {
+            writer.flushCounts();
+            transaction->commit();
+        }
         transaction.reset();
         for (std::thread& thread : readers) thread.join();
         readers.clear();
@@ -356,6 +376,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                     writer.remove(known[i]);
                     ++counts.removed;
                 }
+            writer.flushCounts();
             removal.commit();
         }
     } catch (const DatabaseError& error) {

@@ -101,6 +101,7 @@ struct CollectionSource::State {
     std::vector<Candidate> candidates;
     std::atomic<bool> ordered{false};
     bool scanInstead = false;  // set with ordered
+    std::int64_t shortest = 0, longest = 0;  // the least and the greatest length stored
     std::atomic<std::size_t> nextCandidate{0};
     std::atomic<bool> candidatesOver{false};
 
@@ -195,27 +196,42 @@ struct CollectionSource::State {
         return kept;
     }
 
-    // The seed: the worst score of the options.limit melodies of least bound among the ones
-    // nearest in length, scored as the ranking scores them. Under lock, once.
+    // The seed: the options.limit-th best score of the 2 * options.limit melodies of least bound
+    // among the ones nearest in length (an eighth of the collection), scored by the library as
+    // the ranking scores them. Those are melodies of the collection, so no final bar exceeds
+    // it. A seed that admits every length leaves the walk nothing to cut: the rows are read in
+    // order instead. Under lock, once.
     void plantSeed() {
         seeded = true;
-        const std::vector<Summary> nearest = walk(seedSummaries);
-        ++inFlight;
+        const std::vector<Summary> nearest =
+            walk(std::max<std::size_t>(seedSummaries, counts.melodies / 8));
         std::vector<Candidate> first = bound(nearest);
         sortByBound(first);
-        if (first.size() >= options.limit) {
-            for (std::size_t i = 0; i < options.limit; ++i) {
-                const std::optional<StoredMelody> melody = melodyById(shared, first[i].id);
-                if (!melody) return;  // removed meanwhile: no seed
-                const Score exact =
-                    score(queryNotes, melody->notes, options.measure, options.k, true);
-                if (!seed || compareScores(exact, *seed, options.measure) > 0) seed = exact;
-            }
+        std::vector<Score> scored;
+        for (std::size_t i = 0; i < first.size() && i < 2 * options.limit; ++i)
+            if (const std::optional<StoredMelody> melody = melodyById(shared, first[i].id))
+                scored.push_back(score(queryNotes, melody->notes, options.measure, options.k,
+                                       true));
+        if (scored.size() >= options.limit) {
+            std::sort(scored.begin(), scored.end(), [this](const Score& a, const Score& b) {
+                return compareScores(a, b, options.measure) < 0;
+            });
+            seed = scored[options.limit - 1];
         }
-        const std::vector<Candidate> kept = bound(nearest);
-        candidates.insert(candidates.end(), kept.begin(), kept.end());
-        if (passed) passed(nearest.size() - kept.size());
-        --inFlight;
+        const auto m = static_cast<long long>(query.length);
+        if (!seed || (within(std::llabs(m - shortest), static_cast<std::size_t>(shortest), seed) &&
+                      within(std::llabs(longest - m), static_cast<std::size_t>(longest), seed))) {
+            scanInstead = true;
+            walkOver = true;
+            return;
+        }
+        std::size_t kept = 0;
+        for (const Candidate& candidate : first)
+            if (within(candidate.lower, candidate.length, seed)) {
+                candidates.push_back(candidate);
+                ++kept;
+            }
+        if (passed) passed(nearest.size() - kept);
     }
 
     // The first pass, shared by the workers; returns once every summary it reads is bounded.
@@ -239,7 +255,7 @@ struct CollectionSource::State {
         if (inFlight == 0 && !ordered) {
             // When the bounds rule out too few, reading rows in order costs less than looking
             // up the candidates one by one: the full scan, which is exact as well.
-            scanInstead = candidates.size() * 4 > counts.melodies;
+            if (candidates.size() * 4 > counts.melodies) scanInstead = true;
             if (scanInstead) candidates = {};
             sortByBound(candidates);
             ordered = true;
@@ -329,6 +345,11 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
             state.down.rows->bind(1, m);
             state.advance(state.up);
             state.advance(state.down);
+            Statement lengths(state.shared, "SELECT min(length), max(length) FROM summaries");
+            if (lengths.step()) {
+                state.shortest = lengths.integer(0);
+                state.longest = lengths.integer(1);
+            }
         }
     } catch (const DatabaseError& error) {
         throw CollectionError("cannot read the database '" + printablePath(path.c_str()) +

@@ -85,6 +85,7 @@ Database create(const std::string& path) {
         // file itself from the first commit on; then WAL.
         Transaction transaction(database);
         database.exec(schemaSql);
+        database.exec("INSERT INTO settings (name, value) VALUES ('melodies', 0), ('skipped', 0)");
         database.exec(("PRAGMA application_id = " + std::to_string(collectionApplicationId) +
                        "; PRAGMA user_version = " + std::to_string(collectionSchemaVersion))
                           .c_str());

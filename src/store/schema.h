@@ -48,6 +48,10 @@ struct CollectionSettings {
 CollectionSettings readSettings(Database& database);
 void writeSettings(Database& database, const CollectionSettings& settings);
 
+// The settings that count the melodies and the skipped items, kept by every write.
+inline constexpr const char* melodiesSetting = "melodies";
+inline constexpr const char* skippedSetting = "skipped";
+
 // The MIDI choice as its options read ("" for none, "--track 2 --highest"), and back;
 // parseMidiOptions throws CollectionError for a text that is not such a list.
 std::string midiOptionsText(const MidiChoice& choice);

@@ -1,8 +1,16 @@
 #include "store/storedMelodies.h"
 
+#include "store/schema.h"
+
 namespace tindel::detail {
 
 StoredCounts countStored(Database& database) {
+    // Kept in the settings by every write, which spares a scan of every row.
+    Statement kept(database,
+                   "SELECT (SELECT value FROM settings WHERE name = 'melodies'), "
+                   "(SELECT value FROM settings WHERE name = 'skipped')");
+    if (kept.step() && !kept.isNull(0) && !kept.isNull(1))
+        return {static_cast<std::size_t>(kept.integer(0)), static_cast<std::size_t>(kept.integer(1))};
     Statement count(database,
                     "SELECT count(*) - count(reason), count(reason) FROM melodies");
     StoredCounts counts;

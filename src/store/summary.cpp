@@ -38,8 +38,20 @@ long long distanceLowerBound(const QueryHistogram& query, std::size_t n,
                              std::span<const std::uint8_t> histogram) {
     const long long m = static_cast<long long>(query.length);
     const long long length = static_cast<long long>(n);
-    // The histogram bound per transposition t = item pitch - query pitch, at t + 255.
-    std::array<std::uint64_t, 511> shared{};
+    if (query.pitches.empty() || histogram.empty()) return m + length;
+    // The histogram bound per transposition t = item pitch - query pitch, at t + 255; only the
+    // stretch between the least and the greatest t that can occur is cleared and searched,
+    // since this runs once per melody of a collection.
+    std::array<std::uint32_t, 511> shared;
+    const int lowest = histogram.front() - query.pitches.back() + 255;
+    int highest = lowest;
+    for (std::size_t at = 0; at < histogram.size();) {
+        const int pitch = histogram[at++];
+        highest = pitch - query.pitches.front() + 255;
+        while (at < histogram.size() && (histogram[at++] & 0x80) != 0) {
+        }
+    }
+    std::fill(shared.begin() + lowest, shared.begin() + highest + 1, 0u);
     for (std::size_t at = 0; at < histogram.size();) {
         const int pitch = histogram[at++];
         std::uint32_t count = 0;
@@ -48,11 +60,12 @@ long long distanceLowerBound(const QueryHistogram& query, std::size_t n,
             count |= static_cast<std::uint32_t>(byte & 0x7f) << shift;
             if ((byte & 0x80) == 0) break;
         }
+        std::uint32_t* row = shared.data() + (pitch + 255);
         for (std::size_t q = 0; q < query.pitches.size(); ++q)
-            shared[static_cast<std::size_t>(pitch - query.pitches[q] + 255)] +=
-                std::min(count, query.counts[q]);
+            row[-static_cast<int>(query.pitches[q])] += std::min(count, query.counts[q]);
     }
-    const long long lcs = static_cast<long long>(*std::max_element(shared.begin(), shared.end()));
+    const long long lcs =
+        *std::max_element(shared.begin() + lowest, shared.begin() + highest + 1);
     return std::max(m + length - 2 * lcs, std::llabs(m - length));
 }
 

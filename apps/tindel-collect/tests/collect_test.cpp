@@ -247,12 +247,37 @@ TEST(TindelCollect, TheIndexOnTheExampleTunes) {
         }
 }
 
-// The summary line of a run, and then whether the database ranks as its files do.
+// The counts that the settings keep, and the counts of the rows, as "melodies skipped".
+std::pair<std::string, std::string> storedCounts(const std::string& path) {
+    sqlite3* database = nullptr;
+    std::pair<std::string, std::string> counts;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        const auto text = [&](const char* sql) {
+            sqlite3_stmt* statement = nullptr;
+            std::string value;
+            if (sqlite3_prepare_v2(database, sql, -1, &statement, nullptr) == SQLITE_OK &&
+                sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+            return value;
+        };
+        counts.first = text("SELECT (SELECT value FROM settings WHERE name = 'melodies') || ' ' || "
+                            "(SELECT value FROM settings WHERE name = 'skipped')");
+        counts.second = text("SELECT (count(*) - count(reason)) || ' ' || count(reason) FROM melodies");
+    }
+    sqlite3_close(database);
+    return counts;
+}
+
+// The summary line of a run, and then whether the database ranks as its files do and keeps
+// its counts right.
 void expectUpdate(const Collection& c, const std::string& database, const std::string& summary,
                   int status, const std::string& what) {
     const Outcome outcome = collect({database, c.root.string()});
     EXPECT_EQ(outcome.out, summary + "\n") << what;
     EXPECT_EQ(outcome.status, status) << what << outcome.err;
+    const auto [kept, counted] = storedCounts(database);
+    EXPECT_EQ(kept, counted) << what;
     expectSameRanking({"--all", c.queries.front().string()}, {c.root.string()}, {database}, what);
 }
 
@@ -452,6 +477,8 @@ TEST(TindelCollect, ABuildKilledMidwayKeepsItsBatchesAndTheNextRunCompletesIt) {
     EXPECT_GT(before, 0u);
     const std::size_t kept = storedMelodies(database);
     EXPECT_GE(kept, before);
+    const auto [keptCounts, rowCounts] = storedCounts(database);
+    EXPECT_EQ(keptCounts, rowCounts);
     EXPECT_LT(kept, static_cast<std::size_t>(files));
     // The next run reads only what is missing.
     const Outcome rest = collect({database, items});
