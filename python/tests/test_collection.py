@@ -93,7 +93,7 @@ def test_collect_updates_only_what_changed(folder, tmp_path):
     (folder / "s0" / "m00.pitch").write_bytes(b"\x3c\x3e\x40\x41")
     (folder / "s1" / "m01.pitch").unlink()
     (folder / "new.pitch").write_bytes(b"\x40")
-    assert tindel.collect(db) == {
+    assert tindel.collect(db, None) == {
         "added": 1, "updated": 1, "removed": 1, "unchanged": 58, "skipped": 1}
     collection = tindel.Collection(db)
     assert collection[str(folder / "s0" / "m00.pitch")] == b"\x3c\x3e\x40\x41"

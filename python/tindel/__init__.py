@@ -79,8 +79,8 @@ class Svg(str):
         return str(self)
 
 
-def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Svg:
-    """The alignment of align(a, b, transposition) drawn as one self-contained <svg> element,
+def svg(a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None) -> Svg:
+    """The alignment of align(a, b, transposition=transposition) drawn as one self-contained <svg> element,
     the drawing of tindel-rank's page: a (labelled query) above, moved by the transposition onto
     b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up); matched notes coloured and
     joined by one line per pair, unmatched notes grey; the transposition and the distance written
@@ -92,11 +92,12 @@ def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -
 
     Raises TypeError or ValueError, naming the argument, for anything else.
     """
-    return Svg(_alignment_svg(a, b, transposition))
+    return Svg(_alignment_svg(a, b, transposition=transposition))
 
 
 def read_midi(
     path: Union[str, bytes, os.PathLike],
+    *,
     track: Optional[int] = None,
     channel: Optional[int] = None,
     highest: bool = False,
@@ -164,7 +165,7 @@ class Collection(_Collection):
 
 def collect(
     db: Union[str, bytes, os.PathLike],
-    paths: Union[None, str, bytes, os.PathLike, Iterable[Union[str, bytes, os.PathLike]]] = None,
+    paths: Union[None, str, bytes, os.PathLike, Iterable[Union[str, bytes, os.PathLike]]],
     *,
     track: Optional[int] = None,
     channel: Optional[int] = None,
@@ -173,8 +174,8 @@ def collect(
 ) -> Dict[str, int]:
     """Builds the database db (a file, made when missing) from the melodies of paths (a file or
     folder, or a list of them; folders read recursively), as tindel-collect does, or updates it:
-    only files added or changed are read and the ones gone removed; with paths None, those it
-    was built from. Returns the counts {'added', 'updated', 'removed', 'unchanged', 'skipped'}.
+    only files added or changed are read and the ones gone removed; with paths None, from those
+    it was built from. Returns the counts {'added', 'updated', 'removed', 'unchanged', 'skipped'}.
 
     track, channel, highest: the MIDI choice, as for read_midi; when none is given an update
     keeps the database's.

@@ -239,14 +239,4 @@ std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const Ite
     return scoreFetched(queries, sourceFetch(items), items.done, options);
 }
 
-std::vector<Ranked> mergeRankings(std::vector<std::vector<Ranked>> parts,
-                                  const RankOptions& options) {
-    TopN top;
-    top.measure = options.measure;
-    top.limit = options.limit;
-    for (std::vector<Ranked>& part : parts)
-        for (Ranked& entry : part) offer(top, std::move(entry));
-    return bestFirst(std::move(top));
-}
-
 }  // namespace tindel::detail

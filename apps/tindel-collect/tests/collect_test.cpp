@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "driver/runTindel.h"
-#include "smfWriter.h"
+#include "midi/smfWriter.h"
 
 extern char** environ;
 
