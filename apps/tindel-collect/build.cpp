@@ -54,6 +54,7 @@ struct Result {
     std::int64_t mtime = 0;
     std::string choice;
     std::vector<std::uint8_t> notes;
+    std::vector<std::uint8_t> histogram;  // the index's summary, made by the reader
     std::string reason;
 };
 
@@ -128,7 +129,7 @@ struct Writer {
         ++(good ? melodies : skipped);
         if (!good) return;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
-        putSummary.bind(1, length).bind(2, id).bindBlob(3, encodeHistogram(result.notes)).run();
+        putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
     }
 
     void remove(const Known& known) {
@@ -259,6 +260,8 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         if (result.kind == Result::bad) {
             result.notes.clear();
             warn(path, result.reason);
+        } else {
+            result.histogram = encodeHistogram(result.notes);
         }
         return result;
     };
