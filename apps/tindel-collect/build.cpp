@@ -177,6 +177,10 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         transaction.commit();
     }
     const std::string midiColumn = midiChoiceColumn(settings.midi);
+    const unsigned threads = workerCount(request.workers);
+    // Files are read as tindel-rank reads its items: none larger than its default limit.
+    MelodyLimits limits;
+    limits.maxNotes = defaultMaxNotes(threads, machineMemory());
     // The database and its journal files, which a walk of the folder that holds them meets:
     // never items.
     std::vector<std::pair<dev_t, ino_t>> own;
@@ -244,10 +248,11 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
             }
         }
         try {
-            FileMelody melody = readFileMelody(path, settings.midi);
-            result.choice = melody.midi ? midiColumn : rawChoiceColumn;
-            result.notes = std::move(melody.notes);
+            MelodyFile file = readMelodyFile(path, settings.midi, limits);
+            result.choice = file.midi ? midiColumn : rawChoiceColumn;
+            result.notes = std::move(file.melody);
             result.kind = Result::melody;
+            if (!file.warning.empty() && callbacks.notice) callbacks.notice(path, file.warning);
             // SQLite's largest blob.
             if (result.notes.size() > maxStoredNotes) {
                 result.kind = Result::bad;
@@ -256,6 +261,10 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         } catch (const MelodyError& error) {
             result.kind = Result::bad;
             result.reason = error.what();
+        } catch (const std::bad_alloc&) {
+            // One file too large for what is left; the others may still fit.
+            result.kind = Result::bad;
+            result.reason = "out of memory";
         }
         if (result.kind == Result::bad) {
             result.notes.clear();
@@ -296,7 +305,6 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         queue.changed.notify_all();
     };
 
-    const unsigned threads = workerCount(request.workers);
     std::vector<std::thread> readers;
     queue.readers = threads;
     for (unsigned i = 0; i < threads; ++i) readers.emplace_back(reader);

@@ -32,9 +32,11 @@ struct BuildCounts {
     std::size_t skipped = 0;
 };
 
-// Called from several threads: warn with each item skipped and why; done after each item.
+// Called from several threads: warn with each item skipped and why; notice with what is wrong
+// with a file whose melody is stored all the same; done after each item.
 struct BuildCallbacks {
     std::function<void(const std::string& path, const std::string& reason)> warn;
+    std::function<void(const std::string& path, const std::string& line)> notice;
     std::function<void()> done;
 };
 

@@ -165,6 +165,9 @@ int run(const Command& command) {
     callbacks.warn = [&](const std::string& path, const std::string& reason) {
         status.warn("tindel-collect: skipping '" + printablePath(path.c_str()) + "': " + reason);
     };
+    callbacks.notice = [&](const std::string& path, const std::string& line) {
+        status.warn("tindel-collect: '" + printablePath(path.c_str()) + "': " + line);
+    };
     callbacks.done = [&] { status.itemDone(); };
     const tindel::detail::BuildCounts counts =
         tindel::detail::buildCollection(command.build, callbacks);

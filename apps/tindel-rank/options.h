@@ -1,6 +1,8 @@
 // The command line of tindel-rank.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +28,7 @@ struct Command {
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without
     bool index = true;  // databases: candidates through their index (--no-index: every melody)
+    std::optional<std::size_t> maxNotes;  // --max-notes N; the default for the machine without
 };
 
 // A command line that cannot be run; what() is one line saying why.
