@@ -21,14 +21,15 @@ Which notes match, and where a phrase sits in a longer tune:
 Functions: indel_distance, gap_limited_distance, transposition_invariant_distance, search,
 align, align_local (the C++ library's public functions), svg (an alignment drawn, as
 tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
-read_midi (a MIDI file's melody). tindel.dask runs cdist and extract on a Dask cluster.
+read_midi (a MIDI file's melody), rank (many queries, the best of a collection for each, as a
+pandas DataFrame). tindel.dask runs rank, cdist and extract on a Dask cluster.
 Every function releases the GIL while it computes.
 """
 
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Optional, Union
+from typing import TYPE_CHECKING, Iterable, Mapping, Optional, Union
 
 from ._tindel import (
     MidiError,
@@ -43,8 +44,11 @@ from ._tindel import (
     transposition_invariant_distance,
 )
 from ._tindel import _alignment_svg, _midi_melody
+from . import _rank
 
 if TYPE_CHECKING:
+    import pandas
+
     from ._tindel import SequenceLike
 
 __all__ = [
@@ -56,6 +60,7 @@ __all__ = [
     "extract",
     "gap_limited_distance",
     "indel_distance",
+    "rank",
     "read_midi",
     "search",
     "svg",
@@ -114,3 +119,32 @@ def read_midi(
         return _midi_melody(data, track=track, channel=channel, highest=highest)
     except MidiError as error:
         raise MidiError(f"{os.fsdecode(path)}: {error}") from None
+
+
+def rank(
+    queries: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    *,
+    limit: Optional[int] = 10,
+    measure: str = "global",
+    k: Optional[int] = None,
+    workers: int = -1,
+) -> pandas.DataFrame:
+    """The best `limit` choices for each query, as tindel-rank --queries ranks a collection: a
+    pandas DataFrame of tindel-rank's columns, query by query in the order given, best first:
+    rank (1, 2, ... within the query), query, item, occurrences (that measure only), distance,
+    transposition, end (local and occurrences), query_length, item_length.
+
+    queries, choices: iterables of sequences (as choices of extract), or mappings of str names
+        to sequences. The query and item columns hold the names of a mapping, else the indices.
+        Ties go to the lower name (as tindel-rank's paths), else to the lower index.
+    limit: how many per query, or None for every choice.
+    measure, k, workers: as for extract. An occurrences row without an occurrence has no
+        distance, transposition or end (pandas.NA).
+
+    Raises TypeError or ValueError, naming the argument, before anything is ranked.
+    """
+    query_names, melodies = _rank.named_sequences(queries, "queries")
+    item_names, items = _rank.named_sequences(choices, "choices")
+    rows = _rank.rank_rows(melodies, 0, _rank.pack(item_names, items), limit, measure, k, workers)
+    return _rank.frame(rows, measure, query_names, item_names)

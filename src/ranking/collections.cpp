@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "ranking/measures.h"
 #include "ranking/topN.h"
@@ -192,3 +193,30 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
 }
 
 }  // namespace tindel
+
+namespace tindel::detail {
+
+std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
+                                             std::span<const Sequence> choices,
+                                             std::span<const std::string> names,
+                                             const RankOptions& options) {
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        checkLength("rank", "queries[" + std::to_string(q) + "]", queries[q]);
+    for (std::size_t c = 0; c < choices.size(); ++c)
+        checkLength("rank", "choices[" + std::to_string(c) + "]", choices[c]);
+    if (!names.empty() && names.size() != choices.size())
+        throw std::invalid_argument("rank: " + std::to_string(names.size()) + " names for " +
+                                    std::to_string(choices.size()) + " choices");
+    std::atomic<std::size_t> next{0};
+    const Fetch fetch = [&](Fetched& item) {
+        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= choices.size()) return false;
+        item.index = index;
+        item.melody = choices[index];
+        if (!names.empty()) item.name = names[index];
+        return true;
+    };
+    return rankFetched(queries, fetch, {}, options);
+}
+
+}  // namespace tindel::detail

@@ -46,3 +46,17 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
                                     const RankOptions& options);
 
 }  // namespace tindel
+
+namespace tindel::detail {
+
+// For each query, the best options.limit of choices, best first, as rankStream ranks a stream
+// (index is the position in choices), for collections in memory. names is empty, or holds one
+// name per choice, which the results carry and which orders ties before the index, as the paths
+// of a stream do. Reads the sequences only; throws std::invalid_argument for a sequence that is
+// too long, or for names of another count than choices.
+std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
+                                             std::span<const Sequence> choices,
+                                             std::span<const std::string> names,
+                                             const RankOptions& options);
+
+}  // namespace tindel::detail
