@@ -162,7 +162,7 @@ py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::han
             rows.append(py::make_tuple(q, each.index, valueOf(score, options.measure),
                                        score.distance, score.transposition, score.end,
                                        score.occurrences, score.queryLength, score.itemLength,
-                                       hasClosest(score)));
+                                       detail::hasClosest(score)));
         }
     return rows;
 }

@@ -11,6 +11,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 namespace {
 
 // One item as a worker holds it: its index and name, and its melody (in buffer for a stream,
@@ -156,6 +158,10 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     return scores;
 }
 
+}  // namespace tindel
+
+namespace tindel::detail {
+
 std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
                                             const ItemStream& items, const RankOptions& options) {
     std::mutex lock;
@@ -191,10 +197,6 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
               [](const ScoredItem& a, const ScoredItem& b) { return a.index < b.index; });
     return results;
 }
-
-}  // namespace tindel
-
-namespace tindel::detail {
 
 std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
                                              std::span<const Sequence> choices,
