@@ -88,16 +88,21 @@ class _Run:
     def __init__(self, client: distributed.Client, timeout: Optional[float], what: str):
         self.client, self.timeout, self.what = client, timeout, what
         self.deadline = _deadline(timeout)
-        self.futures: List[distributed.Future] = []
+        self.shared: List[distributed.Future] = []
+        self.tasks: List[distributed.Future] = []
 
     def __enter__(self) -> "_Run":
         return self
 
     def __exit__(self, kind: Any, *error: Any) -> None:
-        # Dropping the futures releases their keys; a cancel would wait on the scheduler.
-        if kind is not None and self.futures:
-            self.client.cancel(self.futures)
-        self.futures = []
+        # On success, dropping the futures releases their keys. On failure they are cancelled,
+        # the tasks before the data they need: the scheduler forgets a cancelled key's
+        # dependents, and would wait a second for each of them to appear if they came after.
+        if kind is not None:
+            for futures in [self.tasks, self.shared]:
+                if futures:
+                    self.client.cancel(futures)
+        self.tasks, self.shared = [], []
 
     def remaining(self) -> Optional[float]:
         if self.deadline is None:
@@ -108,7 +113,7 @@ class _Run:
         return left
 
     def expired(self) -> None:
-        raise TimeoutError(f"{self.what}: not done within {self.timeout} seconds")
+        raise TimeoutError(f"{self.what}: not done within {self.timeout} s")
 
     def threads(self) -> int:
         """The threads of the cluster's workers, once there is one."""
@@ -125,15 +130,18 @@ class _Run:
                                            timeout=self.remaining())
         except TimeoutError:
             self.expired()
-        self.futures.append(future)
+        self.shared.append(future)
         return future
 
     def results(self, task, *lists: List[Any], **shared: Any) -> List[Any]:
         """task's result for each element of lists (one task each), in order."""
         futures = self.client.map(task, *lists, **shared, pure=False)
-        self.futures += futures
+        self.tasks += futures
+        # Each future waited for through its own client (distributed.wait takes the default
+        # one), without fetching its result; then all are fetched at once.
         try:
-            distributed.wait(futures, timeout=self.remaining())
+            for future in futures:
+                future.exception(timeout=self.remaining())
         except TimeoutError:
             self.expired()
         return self.client.gather(futures)
