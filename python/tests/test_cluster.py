@@ -187,8 +187,11 @@ def test_the_timeout_raises_and_cancels_the_tasks(hand_cluster, client):
     lonely = HandCluster(hand_cluster.folder / "lonely", workers=0)
     try:
         with Client(lonely.address, set_as_default=False) as empty:
-            with pytest.raises(TimeoutError, match="^tindel.dask.rank: not done within 1 s$"):
-                tindel.dask.rank([b"ab"], [b"ab"], client=empty, timeout=1)
+            for call in [lambda: tindel.dask.rank([b"ab"], [b"ab"], client=empty, timeout=1),
+                         lambda: tindel.dask.cdist([b"ab"], [b"ab"], client=empty, block=1,
+                                                   timeout=1)]:
+                with pytest.raises(TimeoutError, match=r"^tindel\.dask\.\w+: not done within 1 s$"):
+                    call()
     finally:
         lonely.stop()
 

@@ -44,11 +44,17 @@ def named_sequences(
         for key in names:
             if not isinstance(key, str):
                 raise TypeError(f"{name}: expected str names, got {type(key).__name__}")
-        return names, [_tindel._as_bytes(values[key], f"{name}[{key!r}]") for key in names]
+        return names, [_bytes(values[key], f"{name}[{key!r}]") for key in names]
     if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
         raise TypeError(
             f"{name}: expected an iterable or a mapping of sequences, got {type(values).__name__}")
-    return None, [_tindel._as_bytes(value, f"{name}[{index}]") for index, value in enumerate(values)]
+    return None, [_bytes(value, f"{name}[{index}]") for index, value in enumerate(values)]
+
+
+def _bytes(value: SequenceLike, name: str) -> bytes:
+    # Bytes are a sequence of symbols as they are (and immutable): kept, not copied, so that a
+    # large collection is not held twice.
+    return value if type(value) is bytes else _tindel._as_bytes(value, name)
 
 
 def pack(names: Optional[List[str]], sequences: List[bytes]) -> Packed:

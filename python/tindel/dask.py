@@ -125,6 +125,8 @@ class _Run:
 
     def share(self, value: Any) -> distributed.Future:
         """value on every worker, sent once."""
+        # Once there is a worker: scatter's own wait for one fails without a timeout.
+        self.threads()
         try:
             [future] = self.client.scatter([value], broadcast=True, hash=False,
                                            timeout=self.remaining())
@@ -198,6 +200,7 @@ def rank(
             if size is None:
                 size = math.ceil(len(melodies) / (TASKS_PER_THREAD * run.threads()))
             shared = run.share(_rank.pack(item_names, items))
+            del items  # the packed copy went to the workers; the caller holds the melodies
             spans = _spans(len(melodies), size)
             parts = run.results(_rank_task, [melodies[start:end] for start, end in spans],
                                 [start for start, _ in spans], choices=shared, limit=limit,
