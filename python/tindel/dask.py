@@ -24,7 +24,6 @@ from __future__ import annotations
 
 import math
 import time
-from fractions import Fraction
 from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Tuple, Union
 
 import numpy
@@ -303,17 +302,6 @@ def extract(
                             [end for _, end in spans], choices=shared, query=melody, limit=limit,
                             measure=measure, k=k)
     candidates = [entry for part in parts for entry in part]
-
-    def order(entry):
-        index, score, _ = entry
-        if measure == "occurrences":
-            return (-score, index)
-        if measure == "normalized":
-            # The library orders normalized distances as exact fractions; the float of
-            # distance / length gives the distance back exactly (length < 2**52).
-            length = len(melody) + len(items[index])
-            return (Fraction(round(score * length), length) if length else Fraction(0), index)
-        return (score, index)
-
-    candidates.sort(key=order)
-    return candidates if limit is None else candidates[:limit]
+    # Merged in the library's order of rankings, the one the local extract sorts by.
+    lengths = [len(items[index]) for index, _, _ in candidates]
+    return _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
