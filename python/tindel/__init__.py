@@ -23,7 +23,10 @@ align, align_local (the C++ library's public functions), svg (an alignment drawn
 tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
 read_midi (a MIDI file's melody), rank (many queries, the best of a collection for each, as a
 pandas DataFrame). tindel.dask runs rank, cdist and extract on a Dask cluster.
-Every function releases the GIL while it computes.
+Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist, extract,
+rank, search, align, align_local, svg) within a few hundredths of a second with
+KeyboardInterrupt, and a call whose table or match lists would outgrow the machine's memory
+raises MemoryError, saying how much it would need, before it allocates them.
 """
 
 from __future__ import annotations

@@ -16,6 +16,8 @@
 
 #include <tindel/tindel.h>
 
+#include "structures/cancel.h"
+
 namespace tindel::detail {
 
 // A collection read item by item, so that only one item per thread is held at a time.
@@ -49,14 +51,21 @@ TINDEL_EXPORT std::vector<ScoredItem> scoreStream(std::span<const Sequence> quer
                                                   const ItemStream& items,
                                                   const RankOptions& options);
 
+// extract and cdist (tindel/tindel.h) with a request to stop: once it is made, every thread
+// stops after the pair it is scoring, and the call throws Cancelled.
+std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
+                            const RankOptions& options, const Cancel& cancel);
+std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
+                         Measure measure, int k, int workers, const Cancel& cancel);
+
 // For each query, the best options.limit of choices, best first, as rankStream ranks a stream
 // (index is the position in choices), for collections in memory. names is empty, or holds one
 // name per choice, which the results carry and which orders ties before the index, as the paths
 // of a stream do. Reads the sequences only; throws std::invalid_argument for a sequence that is
-// too long, or for names of another count than choices.
+// too long, or for names of another count than choices; stops as extract does on cancel.
 std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
                                              std::span<const Sequence> choices,
                                              std::span<const std::string> names,
-                                             const RankOptions& options);
+                                             const RankOptions& options, const Cancel& cancel);
 
 }  // namespace tindel::detail
