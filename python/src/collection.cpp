@@ -14,7 +14,9 @@
 #include "arguments.h"
 #include "bindings.h"
 #include "build.h"
+#include "interrupt.h"
 #include "ranking/ranking.h"
+#include "render/resultTable.h"
 #include "store/dbSource.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"
@@ -197,6 +199,40 @@ py::list extractFromCollection(Sequence query, py::handle collection, const Rank
                                    each.score.transposition, pathText(each.name)));
     }
     return best;
+}
+
+py::list rankFromCollection(std::span<const Sequence> queries, py::handle collection,
+                            const RankOptions& options) {
+    const Collection& opened = collection.cast<Collection&>();
+    const std::string path = opened.path();
+    // The symbols of the queries times the stored melodies: enough to tell a call that needs
+    // stopping by Ctrl-C from one that does not.
+    double symbols = 0;
+    for (const Sequence query : queries) symbols += static_cast<double>(query.size());
+    const double cells = symbols * static_cast<double>(opened.size()) * 64;
+    const std::vector<std::vector<Ranked>> ranked =
+        interruptible(cells, [&](const detail::Cancel& cancel) {
+            std::atomic<std::size_t> indices{0};
+            detail::CollectionSource source(path, queries, options, true, indices, {}, {});
+            detail::ItemSource items;
+            items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
+                              detail::SourceItem& item) {
+                return !cancel.requested() && source.fetch(worker, bar, item);
+            };
+            std::vector<std::vector<Ranked>> best = detail::rankSource(queries, items, options);
+            detail::stopIfRequested(cancel);
+            return best;
+        });
+    py::list rows;
+    for (std::size_t q = 0; q < ranked.size(); ++q)
+        for (const Ranked& each : ranked[q]) {
+            const Score& score = each.score;
+            rows.append(py::make_tuple(q, pathText(each.name), valueOf(score, options.measure),
+                                       score.distance, score.transposition, score.end,
+                                       score.occurrences, score.queryLength, score.itemLength,
+                                       detail::hasClosest(score)));
+        }
+    return rows;
 }
 
 py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,

@@ -5,6 +5,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <span>
+
 #include <tindel/tindel.h>
 
 namespace tindel::python {
@@ -20,6 +22,12 @@ pybind11::list extractFromCollection(Sequence query, pybind11::handle collection
 pybind11::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,
                                     pybind11::handle collection, Measure measure, int k,
                                     int workers);
+
+// The rows of tindel.rank (see rankOf in ranking.cpp) with a Collection as the choices: the
+// melodies read from its database on options.workers threads, each row naming its item by the
+// stored path instead of an index, as tindel-rank does. Ctrl-C stops it.
+pybind11::list rankFromCollection(std::span<const Sequence> queries, pybind11::handle collection,
+                                  const RankOptions& options);
 
 // The score as Python sees it (see ranking.cpp).
 pybind11::object valueOf(const Score& score, Measure measure);

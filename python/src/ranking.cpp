@@ -190,13 +190,6 @@ std::vector<Sequence> packedViews(py::handle data, py::handle offsets) {
 py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::handle names,
                 py::handle limit, py::handle measure, py::handle workers, py::handle k) {
     const std::vector<std::vector<std::uint8_t>> melodies = toSequences(queries, "queries");
-    const std::vector<Sequence> choices = packedViews(data, offsets);
-    std::vector<std::string> labels;
-    if (!names.is_none()) {
-        for (const py::handle name : names) labels.push_back(name.cast<std::string>());
-        if (labels.size() != choices.size())
-            throw py::value_error("names: expected one per choice");
-    }
     RankOptions options;
     options.measure = toMeasure(measure);
     options.k = toK(k, options.measure);
@@ -204,6 +197,14 @@ py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::han
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
     const std::vector<Sequence> views = viewsOf(melodies);
+    if (isCollection(data)) return rankFromCollection(views, data, options);
+    const std::vector<Sequence> choices = packedViews(data, offsets);
+    std::vector<std::string> labels;
+    if (!names.is_none()) {
+        for (const py::handle name : names) labels.push_back(name.cast<std::string>());
+        if (labels.size() != choices.size())
+            throw py::value_error("names: expected one per choice");
+    }
     const std::vector<std::vector<Ranked>> ranked =
         interruptible(cellsOf(std::span<const Sequence>(views)) * cellsOf(choices),
                       [&](const detail::Cancel& cancel) {
@@ -281,7 +282,8 @@ queries, choices: iterables of sequences, as choices of extract; choices may be 
 The best `limit` choices for each query as rows (query, item, value, distance, transposition,
 end, occurrences, query_length, item_length, closest), for tindel.rank: the choices packed as
 data (bytes) cut at offsets (len(choices) + 1 ints), names None or one str per choice (which
-orders ties before the index).)");
+orders ties before the index). With a tindel.Collection as data (offsets and names None), its
+database is read in C++ and each row's item is the stored path instead of an index.)");
 }
 
 }  // namespace tindel::python

@@ -119,6 +119,7 @@ def collection(tmp_path_factory):
     root = tmp_path_factory.mktemp("collection")
     items = write_collection(root / "items", generator, 60)
     queries = write_collection(root / "queries", generator, 9)
+    tindel.collect(root / "items.db", root / "items")
     return root, items, queries
 
 
@@ -162,6 +163,12 @@ def test_rank_on_the_cluster_is_tindel_ranks_table(client, collection, options):
         pandas.testing.assert_frame_equal(table, expected)
     pandas.testing.assert_frame_equal(
         tindel.rank(ordered, items, limit=limit, measure=measure, k=k), expected)
+    # The database of the same files: the workers open it by its path, the items are its paths.
+    stored = tindel.Collection(root / "items.db")
+    for chunk in [None, 4]:
+        table = tindel.dask.rank(ordered, stored, client=client, limit=limit, measure=measure,
+                                 k=k, chunk=chunk)
+        pandas.testing.assert_frame_equal(table, expected)
 
 
 def test_the_timeout_raises_and_cancels_the_tasks(hand_cluster, client):

@@ -196,7 +196,7 @@ def collect(
 
 def rank(
     queries: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
-    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike], Collection],
     *,
     limit: Optional[int] = 10,
     measure: str = "global",
@@ -209,8 +209,10 @@ def rank(
     transposition, end (local and occurrences), query_length, item_length.
 
     queries, choices: iterables of sequences (as choices of extract), or mappings of str names
-        to sequences. The query and item columns hold the names of a mapping, else the indices.
-        Ties go to the lower name (as tindel-rank's paths), else to the lower index.
+        to sequences; choices may be a Collection, whose database is read in C++ (the item
+        column then holds the stored paths: tindel-rank's table on that database). The query
+        and item columns hold the names of a mapping, else the indices. Ties go to the lower
+        name (as tindel-rank's paths), else to the lower index.
     limit: how many per query, or None for every choice.
     measure, k, workers: as for extract. An occurrences row without an occurrence has no
         distance, transposition or end (pandas.NA).
@@ -218,6 +220,9 @@ def rank(
     Raises TypeError or ValueError, naming the argument, before anything is ranked.
     """
     query_names, melodies = _rank.named_sequences(queries, "queries")
+    if _rank.is_collection(choices):
+        rows = _rank.rank_rows(melodies, 0, choices, limit, measure, k, workers)
+        return _rank.frame(rows, measure, query_names, None, items_named=True)
     item_names, items = _rank.named_sequences(choices, "choices")
     rows = _rank.rank_rows(melodies, 0, _rank.pack(item_names, items), limit, measure, k, workers)
     return _rank.frame(rows, measure, query_names, item_names)

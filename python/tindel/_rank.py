@@ -69,11 +69,20 @@ def unpack(choices: Packed, start: int, end: int) -> List[memoryview]:
     return [view[choices.offsets[i]:choices.offsets[i + 1]] for i in range(start, end)]
 
 
-def rank_rows(queries: List[bytes], start: int, choices: Packed, limit: Optional[int],
-              measure: str, k: Optional[int], workers: int) -> List[Row]:
-    """The rows of the best `limit` choices for each of queries, the queries counted from start."""
-    rows = _tindel._rank(queries, choices.data, choices.offsets, choices.names, limit, measure,
-                         workers, k)
+def is_collection(value: object) -> bool:
+    return isinstance(value, _tindel._Collection)
+
+
+def rank_rows(queries: List[bytes], start: int, choices: Union[Packed, _tindel._Collection],
+              limit: Optional[int], measure: str, k: Optional[int], workers: int) -> List[Row]:
+    """The rows of the best `limit` choices for each of queries, the queries counted from start.
+    With a Collection as choices, its database is read in C++, and each row's item is the
+    melody's stored path instead of an index."""
+    if is_collection(choices):
+        rows = _tindel._rank(queries, choices, None, None, limit, measure, workers, k)
+    else:
+        rows = _tindel._rank(queries, choices.data, choices.offsets, choices.names, limit,
+                             measure, workers, k)
     return [(row[0] + start,) + row[1:] for row in rows] if start else rows
 
 
@@ -94,10 +103,11 @@ def columns(measure: str) -> List[str]:
 
 
 def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
-          item_names: Optional[List[str]]) -> pandas.DataFrame:
+          item_names: Optional[List[str]], items_named: bool = False) -> pandas.DataFrame:
     """The rows, in the order given (query by query, best first), as tindel-rank's table: a
-    DataFrame of its columns, names where there are names and indices otherwise. Distance,
-    transposition and end are missing (pandas.NA) for an occurrences row without an occurrence."""
+    DataFrame of its columns, names where there are names and indices otherwise (items_named:
+    the rows' items are names already, those of a Collection). Distance, transposition and end
+    are missing (pandas.NA) for an occurrences row without an occurrence."""
     import pandas
 
     ranks, previous, rank = [], None, 0
@@ -111,8 +121,8 @@ def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
         "rank": numpy.array(ranks, dtype=numpy.int64),
         "query": [query_names[index] for index in query] if query_names is not None
         else numpy.array(query, dtype=numpy.int64),
-        "item": [item_names[index] for index in item] if item_names is not None
-        else numpy.array(item, dtype=numpy.int64),
+        "item": item if items_named else [item_names[index] for index in item]
+        if item_names is not None else numpy.array(item, dtype=numpy.int64),
     }
     if measure == "occurrences":
         data["occurrences"] = numpy.array([row[6] for row in rows], dtype=numpy.int64)
@@ -131,6 +141,6 @@ def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
     table = pandas.DataFrame(data, columns=columns(measure))
     if query_names is not None:
         table["query"] = table["query"].astype(object)
-    if item_names is not None:
+    if item_names is not None or items_named:
         table["item"] = table["item"].astype(object)
     return table

@@ -170,7 +170,7 @@ def _extract_task(start, end, choices, query, limit, measure, k):
 
 def rank(
     queries: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
-    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike], _tindel._Collection],
     *,
     client: Optional[distributed.Client] = None,
     limit: Optional[int] = 10,
@@ -180,8 +180,10 @@ def rank(
     timeout: Optional[float] = None,
 ) -> pandas.DataFrame:
     """tindel.rank(queries, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: the same DataFrame. The choices are scattered to every worker once; each task ranks
-    `chunk` queries against all of them and returns the best `limit` rows of each.
+    cluster: the same DataFrame. The choices are scattered to every worker once (a Collection
+    as its path: every worker must read the database at that path, and opens it once); each
+    task ranks `chunk` queries against all of them and returns the best `limit` rows of each
+    (with a Collection, the rows name their items by the stored paths).
 
     client: the distributed.Client to run on; by default the current one.
     chunk: the queries per task; by default enough tasks for 4 per thread of the cluster.
@@ -189,23 +191,28 @@ def rank(
         TimeoutError; by default it waits as long as it takes.
     """
     query_names, melodies = _rank.named_sequences(queries, "queries")
-    item_names, items = _rank.named_sequences(choices, "choices")
+    collection = _rank.is_collection(choices)
+    if collection:
+        item_names, items = None, choices
+    else:
+        item_names, items = _rank.named_sequences(choices, "choices")
     _rank.check(limit, measure, k)
     size = _positive(chunk, "chunk")
     _deadline(timeout)
     rows: List[_rank.Row] = []
-    if melodies and items:
+    if melodies and len(items):
         with _Run(_client(client), timeout, "tindel.dask.rank") as run:
             if size is None:
                 size = math.ceil(len(melodies) / (TASKS_PER_THREAD * run.threads()))
-            shared = run.share(_rank.pack(item_names, items))
+            # A Collection travels as its path and is opened once on each worker.
+            shared = run.share(items if collection else _rank.pack(item_names, items))
             del items  # the packed copy went to the workers; the caller holds the melodies
             spans = _spans(len(melodies), size)
             parts = run.results(_rank_task, [melodies[start:end] for start, end in spans],
                                 [start for start, _ in spans], choices=shared, limit=limit,
                                 measure=measure, k=k)
         rows = [row for part in parts for row in part]
-    return _rank.frame(rows, measure, query_names, item_names)
+    return _rank.frame(rows, measure, query_names, item_names, items_named=collection)
 
 
 def _cdist_blocks(rows: int, columns: int, threads: int) -> Tuple[int, int]:
