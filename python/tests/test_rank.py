@@ -1,12 +1,16 @@
 """tindel.rank: the table of many queries, against extract (the same ranking, one query at a
 time), its names and ties, its column types, and its arguments. tindel.dask.rank is checked
-against it and against tindel-rank in test_cluster.py."""
+against it and against tindel-rank in test_cluster.py. Over a Collection it is tindel-rank's table
+on the database."""
+
+import io
+import subprocess
 
 import pandas
 import pytest
 
 import tindel
-from conftest import edited, random_melody
+from conftest import edited, program, random_melody
 
 MEASURES = ["global", "normalized", "local", "occurrences"]
 
@@ -84,3 +88,46 @@ def test_column_types_and_missing_occurrences():
 def test_bad_arguments_are_named(call, error, message):
     with pytest.raises(error, match="^" + message):
         call()
+
+
+@pytest.mark.parametrize("options", [
+    ["-n", "3"],
+    ["--all", "--measure", "normalized"],
+    ["-n", "4", "--measure", "local"],
+    ["--all", "--measure", "occurrences", "-k", "1"],
+])
+def test_a_collection_ranks_as_its_melodies_and_as_tindel_rank_on_its_database(
+        generator, tmp_path, options):
+    tunes = [random_melody(generator, generator.randint(5, 25)) for _ in range(4)]
+    for index in range(14):
+        melody = edited(generator, tunes[index % 4], generator.randint(-5, 5), index % 3)
+        # An empty file is skipped by the database; equal melodies tie, the lower path first.
+        (tmp_path / "items" / f"s{index % 2}").mkdir(parents=True, exist_ok=True)
+        (tmp_path / "items" / f"s{index % 2}" / f"m{index:02}").write_bytes(
+            b"" if index == 13 else tunes[0] if index == 12 else melody)
+    (tmp_path / "queries").mkdir()
+    queries = {}
+    for index, tune in enumerate(tunes[:3] + [b"\x3c\x3e"]):
+        queries[str(tmp_path / "queries" / f"q{index}")] = tune
+        (tmp_path / "queries" / f"q{index}").write_bytes(tune)
+    db = tmp_path / "items.db"
+    tindel.collect(db, tmp_path / "items")
+    collection = tindel.Collection(db)
+    measure = options[options.index("--measure") + 1] if "--measure" in options else "global"
+    k = 1 if measure == "occurrences" else None
+    limit = None if "--all" in options else int(options[1])
+    table = tindel.rank(queries, collection, limit=limit, measure=measure, k=k)
+    assert table["item"].dtype == object
+    pandas.testing.assert_frame_equal(
+        table, tindel.rank(queries, dict(collection), limit=limit, measure=measure, k=k))
+    pandas.testing.assert_frame_equal(
+        tindel.rank(queries, collection, limit=limit, measure=measure, k=k, workers=1), table)
+    run = subprocess.run([program("tindel-rank"), "--quiet", *options, "--queries",
+                          str(tmp_path / "queries"), str(db)], capture_output=True)
+    assert run.returncode == 3, run.stderr  # complete, the empty file skipped
+    expected = pandas.read_csv(io.BytesIO(run.stdout), sep="\t", float_precision="round_trip",
+                               dtype={"distance": "Int64", "transposition": "Int64", "end": "Int64"}
+                               if measure == "occurrences" else None)
+    pandas.testing.assert_frame_equal(table, expected)
+    empty = tindel.rank([], collection, measure=measure, k=k)
+    assert len(empty) == 0 and empty["item"].dtype == object
