@@ -171,6 +171,25 @@ def test_rank_on_the_cluster_is_tindel_ranks_table(client, collection, options):
         pandas.testing.assert_frame_equal(table, expected)
 
 
+@pytest.mark.parametrize("measure, k", [("global", None), ("normalized", None), ("local", None),
+                                        ("occurrences", 2)])
+def test_cdist_and_extract_of_a_collection_on_the_cluster(client, collection, measure, k):
+    root, _, queries = collection
+    stored = tindel.Collection(root / "items.db")
+    melodies = list(queries.values())
+    assert (tindel.dask.cdist(melodies, stored, client=client, measure=measure, k=k).tolist()
+            == tindel.cdist(melodies, stored, measure=measure, k=k).tolist())
+    assert (tindel.dask.cdist(melodies, stored, client=client, block=2, measure=measure,
+                              k=k).tolist() == tindel.cdist(melodies, stored, measure=measure,
+                                                            k=k).tolist())
+    # Items of the same tune tie, across the blocks too: ties go to the lower name.
+    for query in melodies[:3]:
+        for limit, block in [(None, None), (3, 7), (1, 5)]:
+            assert (tindel.dask.extract(query, stored, client=client, block=block, limit=limit,
+                                        measure=measure, k=k)
+                    == tindel.extract(query, stored, limit=limit, measure=measure, k=k))
+
+
 def test_the_timeout_raises_and_cancels_the_tasks(hand_cluster, client):
     # Runs of several seconds in tasks of tens of milliseconds, which end soon after a cancel.
     generator = random.Random(7)

@@ -4,7 +4,8 @@ whatever the cluster, the chunks, or workers lost on the way (dask runs the task
 worker again).
 
 The choices reach each worker once: they are scattered to every worker (broadcast) before the
-tasks are sent, and every task names them instead of carrying them. The tasks of rank are
+tasks are sent, and every task names them instead of carrying them. A tindel.Collection travels
+as its path: each worker opens the database there once, and the C++ code reads it. The tasks of rank are
 chunks of queries, each returning only the best `limit` rows of its queries, so that the client
 holds queries x limit rows whatever the collection's size.
 
@@ -162,6 +163,20 @@ def _cdist_task(queries, start, end, choices, measure, k):
     return _tindel.cdist(queries, _rank.unpack(choices, start, end), measure=measure, workers=1, k=k)
 
 
+def _cdist_collection_task(queries, choices, measure, k):
+    return _tindel.cdist(queries, choices, measure=measure, workers=1, k=k)
+
+
+def _extract_collection_task(start, end, choices, query, limit, measure, k):
+    # The span read from the database on the worker, in the order of names, so that the ties
+    # within the span go to the lower name, as over the whole Collection.
+    span = sorted(enumerate(choices._batch(start, end - start)), key=lambda entry: entry[1][0])
+    best = _tindel.extract(query, [melody for _, (_, melody) in span], limit=limit,
+                           measure=measure, workers=1, k=k)
+    return [(start + span[index][0], score, transposition, span[index][1][0],
+             len(span[index][1][1])) for index, score, transposition in best]
+
+
 def _extract_task(start, end, choices, query, limit, measure, k):
     best = _tindel.extract(query, _rank.unpack(choices, start, end), limit=limit, measure=measure,
                            workers=1, k=k)
@@ -231,7 +246,7 @@ def _cdist_blocks(rows: int, columns: int, threads: int) -> Tuple[int, int]:
 
 def cdist(
     queries: Iterable[SequenceLike],
-    choices: Iterable[SequenceLike],
+    choices: Union[Iterable[SequenceLike], _tindel._Collection],
     *,
     client: Optional[distributed.Client] = None,
     block: Optional[int] = None,
@@ -241,7 +256,9 @@ def cdist(
 ) -> numpy.ndarray:
     """tindel.cdist(queries, choices, measure=measure, k=k) computed on a Dask cluster: the same
     numpy matrix (int32, float64 for 'normalized'). The choices are scattered to every worker
-    once; each task computes a block of the matrix, assembled here.
+    once; each task computes a block of the matrix, assembled here. With a Collection (sent as
+    its path, opened once on each worker), each task reads the whole database for `block`
+    queries.
 
     client: the distributed.Client to run on; by default the current one.
     block: the queries and the choices of a task; by default chosen for 4 tasks per thread of
@@ -250,13 +267,27 @@ def cdist(
         TimeoutError; by default it waits as long as it takes.
     """
     _, rows = _rank.named_sequences(queries, "queries")
-    _, columns = _rank.named_sequences(choices, "choices")
+    collection = _rank.is_collection(choices)
+    _, columns = (None, choices) if collection else _rank.named_sequences(choices, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
     empty = _tindel.cdist([], [], measure=measure, k=k)
     matrix = numpy.zeros((len(rows), len(columns)), dtype=empty.dtype)
-    if not rows or not columns:
+    if not rows or not len(columns):
+        return matrix
+    if collection:
+        # Each task reads the whole database on its worker for a block of the queries.
+        with _Run(_client(client), timeout, "tindel.dask.cdist") as run:
+            row_block = size or _cdist_blocks(len(rows), 1, run.threads())[0]
+            while not size and row_block > 1 and row_block * len(columns) > CELLS_PER_TASK:
+                row_block = math.ceil(row_block / 2)
+            shared = run.share(choices)
+            spans = _spans(len(rows), row_block)
+            parts = run.results(_cdist_collection_task, [rows[r0:r1] for r0, r1 in spans],
+                                choices=shared, measure=measure, k=k)
+        for (r0, r1), part in zip(spans, parts):
+            matrix[r0:r1] = part
         return matrix
     with _Run(_client(client), timeout, "tindel.dask.cdist") as run:
         row_block, column_block = (size, size) if size else _cdist_blocks(
@@ -274,7 +305,7 @@ def cdist(
 
 def extract(
     query: SequenceLike,
-    choices: Iterable[SequenceLike],
+    choices: Union[Iterable[SequenceLike], _tindel._Collection],
     *,
     client: Optional[distributed.Client] = None,
     block: Optional[int] = None,
@@ -282,10 +313,12 @@ def extract(
     measure: str = "global",
     k: Optional[int] = None,
     timeout: Optional[float] = None,
-) -> List[Tuple[int, Union[int, float], int]]:
+) -> List[Tuple[Any, ...]]:
     """tindel.extract(query, choices, limit=limit, measure=measure, k=k) computed on a Dask
     cluster: the same list of (index, score, transposition). The choices are scattered to every
     worker once; each task ranks `block` of them, and the best of every task are merged here.
+    With a Collection (sent as its path, opened once on each worker), each task reads its block
+    from the database, and the entries are (index, score, transposition, name), as locally.
 
     client: the distributed.Client to run on; by default the current one.
     block: the choices of a task; by default enough tasks for 4 per thread of the cluster.
@@ -293,13 +326,29 @@ def extract(
         TimeoutError; by default it waits as long as it takes.
     """
     melody = _tindel._as_bytes(query, "query")
-    _, items = _rank.named_sequences(choices, "choices")
+    collection = _rank.is_collection(choices)
+    _, items = (None, choices) if collection else _rank.named_sequences(choices, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local extract checks limit, measure and k.
     _tindel.extract(melody, [], limit=limit, measure=measure, k=k)
-    if not items:
+    if not len(items):
         return []
+    if collection:
+        with _Run(_client(client), timeout, "tindel.dask.extract") as run:
+            if size is None:
+                size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
+            shared = run.share(choices)
+            spans = _spans(len(items), size)
+            parts = run.results(_extract_collection_task, [start for start, _ in spans],
+                                [end for _, end in spans], choices=shared, query=melody,
+                                limit=limit, measure=measure, k=k)
+        # Numbered in the order of names for the merge, so that its ties go to the lower name.
+        found = sorted((entry for part in parts for entry in part), key=lambda entry: entry[3])
+        merged = _tindel._merge_ranked(
+            [(place, score, transposition) for place, (_, score, transposition, _, _)
+             in enumerate(found)], [entry[4] for entry in found], len(melody), measure, limit)
+        return [found[place][:4] for place, _, _ in merged]
     with _Run(_client(client), timeout, "tindel.dask.extract") as run:
         if size is None:
             size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
