@@ -141,8 +141,9 @@ class Collection(_Collection):
     iter(collection): (name, melody) pairs in order, read a batch at a time.
     collection.batches(size): lists of up to size (name, melody) pairs, in order.
 
-    extract and cdist take it as their choices and read the database in C++. A Collection can be
-    pickled (as its path), so that workers elsewhere open the same file. Raises CollectionError
+    extract, cdist and rank (and those of tindel.dask) take it as their choices and read the
+    database in C++. A Collection can be pickled (as its path), so that workers elsewhere open
+    the same file. Raises CollectionError
     (a ValueError) when path is not a tindel database, or one of a newer schema.
     """
 
