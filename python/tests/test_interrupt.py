@@ -1,4 +1,5 @@
-"""Ctrl-C stops a long call: SIGINT during cdist, extract, search, align, align_local or svg raises
+"""Ctrl-C stops a long call: SIGINT during cdist, extract, rank (a Collection's too), search, align,
+align_local or svg raises
 KeyboardInterrupt from the call itself, long before the computation could have finished, with
 the call's threads joined; the next call runs as usual.
 
@@ -44,7 +45,19 @@ CALLS = {
 
 @pytest.mark.parametrize("name", sorted(CALLS))
 def test_sigint_stops_a_long_call(name):
-    function, first, second, options = CALLS[name]()
+    stops(*CALLS[name]())
+
+
+def test_sigint_stops_a_long_rank_over_a_collection(tmp_path):
+    for index in range(400):
+        (tmp_path / "items").mkdir(exist_ok=True)
+        (tmp_path / "items" / f"m{index:03}").write_bytes(melody(3000))
+    tindel.collect(tmp_path / "items.db", tmp_path / "items")
+    stops(tindel.rank, [melody(3000) for _ in range(4)], tindel.Collection(tmp_path / "items.db"),
+          {"measure": "local", "workers": 2})
+
+
+def stops(function, first, second, options):
     before = threads()
     sent = []
 

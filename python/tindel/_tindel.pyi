@@ -76,17 +76,18 @@ def _collect(
 ) -> Dict[str, int]: ...
 
 # Rows (query, item, value, distance, transposition, end, occurrences, query_length,
-# item_length, closest) of the best `limit` packed choices per query, for tindel.rank.
+# item_length, closest) of the best `limit` packed choices per query, for tindel.rank; with a
+# Collection as data (offsets and names None), item is the stored path.
 def _rank(
     queries: Iterable[SequenceLike],
-    data: bytes,
-    offsets: numpy.typing.NDArray[numpy.int64],
+    data: Union[bytes, _Collection],
+    offsets: Optional[numpy.typing.NDArray[numpy.int64]],
     names: Optional[Sequence[str]],
     limit: Optional[int],
     measure: Measure,
     workers: int,
     k: Optional[int],
-) -> List[Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool]]: ...
+) -> List[Tuple[int, Union[int, str], Union[int, float], int, int, int, int, int, int, bool]]: ...
 def _alignment_svg(
     a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
 ) -> str: ...
