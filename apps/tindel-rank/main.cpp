@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "collection.h"
-#include "melodyFile.h"
+#include "files/collection.h"
+#include "files/melodyFile.h"
+#include "midi/noteNames.h"
 #include "options.h"
 #include "output.h"
 #include "pageFile.h"
@@ -25,14 +26,21 @@
 
 namespace {
 
+using tindel::detail::CollectionWalk;
+using tindel::detail::MelodyError;
+using tindel::detail::nextFile;
+using tindel::detail::readMelodyFile;
+using tindel::detail::SkipEntry;
+
 // A query that cannot be read: what() is the whole message line.
 struct QueryError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
 struct Query {
-    std::string path;
+    std::string path;  // the file, or the text of --notes
     std::vector<std::uint8_t> melody;
+    bool typed = false;  // given with --notes
 };
 
 Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
@@ -44,9 +52,11 @@ Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
     }
 }
 
-// The queries of the command: its QUERY, or every file of its --queries folder ordered by
-// path.
+// The queries of the command: its --notes, its QUERY, or every file of its --queries folder
+// ordered by path.
 std::vector<Query> readQueries(const Command& command) {
+    if (!command.notes.empty())
+        return {{command.notes, tindel::detail::parseNotes(command.notes), true}};
     if (command.queryFolder.empty()) return {readQuery(command.query, command.midi)};
     CollectionWalk walk;
     walk.roots = {command.queryFolder};
@@ -102,7 +112,8 @@ int run(const Command& command) {
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
     std::unique_ptr<PageFile> page;
     if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
-    for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
+    for (const Query& query : queries)
+        if (!query.typed) refuseIfPage(page.get(), query.path, "query");
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;
     for (const Query& query : queries) {
@@ -112,7 +123,7 @@ int run(const Command& command) {
 
     const bool progress = command.progress == ProgressMode::always ||
                           (command.progress == ProgressMode::terminal && isatty(STDERR_FILENO));
-    StatusLine status(progress, !command.quiet, command.collections);
+    StatusLine status(progress, !command.quiet, command.collections, command.extensions);
     std::atomic<std::size_t> skipped{0}, scored{0};
     const auto skip = [&](const std::string& path, const std::string& reason) {
         status.warn("tindel-rank: skipping '" + printablePath(path.c_str()) + "': " + reason);
@@ -121,6 +132,7 @@ int run(const Command& command) {
 
     CollectionWalk walk;
     walk.roots = command.collections;
+    walk.only = command.extensions;
     tindel::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
@@ -158,6 +170,17 @@ int run(const Command& command) {
         text = formatRankings(rankings, command.rank, command.format, {scored, skipped});
     }
     status.finish();
+    if (walk.leftOut > 0 && !command.quiet) {
+        if (command.extensions.empty())
+            std::fprintf(stderr,
+                         "tindel-rank: left out %zu %s (.txt, .md, .pdf, .html, .json, .csv and "
+                         "the like; --ext LIST reads only the extensions of LIST)\n",
+                         walk.leftOut, walk.leftOut == 1 ? "document" : "documents");
+        else
+            std::fprintf(stderr,
+                         "tindel-rank: left out %zu %s of extensions that --ext does not list\n",
+                         walk.leftOut, walk.leftOut == 1 ? "file" : "files");
+    }
 
     // The output first: a page that cannot be written does not cost the table.
     bool written = writeOutput(text);

@@ -15,13 +15,15 @@ enum class ProgressMode { terminal, always, never };
 struct Command {
     bool help = false;
     bool version = false;
-    std::string query;        // the QUERY operand; empty with --queries
+    std::string query;        // the QUERY operand; empty with --queries or --notes
+    std::string notes;        // --notes TEXT: the query typed as notes; empty without
     std::string queryFolder;  // --queries FOLDER
     std::vector<std::string> collections;
     tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
     Format format = Format::tsv;
     bool matrix = false;
     tindel::MidiChoice midi;
+    std::vector<std::string> extensions;  // --ext LIST: the only ones read in folders
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "collection.h"
+#include "files/collection.h"
 
 namespace {
 
@@ -25,10 +25,11 @@ std::string clock(long long seconds) {
 
 }  // namespace
 
-StatusLine::StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections)
+StatusLine::StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections,
+                       const std::vector<std::string>& only)
     : warnings_(warnings), start_(std::chrono::steady_clock::now()) {
     if (!progress) return;
-    counter_ = std::thread(&StatusLine::count, this, collections);
+    counter_ = std::thread(&StatusLine::count, this, collections, only);
     drawer_ = std::thread(&StatusLine::draw, this);
 }
 
@@ -59,12 +60,13 @@ void StatusLine::finish() {
     clear();
 }
 
-void StatusLine::count(std::vector<std::string> collections) {
-    CollectionWalk walk;
+void StatusLine::count(std::vector<std::string> collections, std::vector<std::string> only) {
+    tindel::detail::CollectionWalk walk;
     walk.roots = std::move(collections);
-    const SkipEntry ignore = [](const std::string&, const std::string&) {};
+    walk.only = std::move(only);
+    const tindel::detail::SkipEntry ignore = [](const std::string&, const std::string&) {};
     std::size_t files = 0;
-    while (!stop_ && nextFile(walk, ignore)) ++files;
+    while (!stop_ && tindel::detail::nextFile(walk, ignore)) ++files;
     total_ = files;
     counted_ = !stop_;
 }

@@ -186,6 +186,9 @@ struct RankOptions {
     std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
     bool prune = true;        // skip transpositions and items that cannot rank (same results)
     int workers = 0;          // threads; 0 or less uses every core this process may run on
+    // Keep only the items whose score's value (scoreValue) is at most cutoff, or at least
+    // cutoff for occurrences; the pruning starts from it. Nothing: every item may rank.
+    std::optional<double> cutoff;
 };
 
 // The number of threads that workers asks for: itself when positive, else every core that the

@@ -52,14 +52,18 @@ py::tuple alignLocalOf(py::handle pattern, py::handle text) {
 // The drawing spans every pitch between the lowest and the highest drawn, so a transposition
 // is taken only where a note can match: beyond +-255 the strips would be far apart and empty of
 // pairs, and the drawing as tall as the distance between them.
-py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition) {
-    const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
+// With local, the local alignment of a as the pattern and b as the text, drawn as such.
+py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition, bool local) {
+    const std::vector<std::uint8_t> first = toSequence(a, local ? "pattern" : "a"),
+                                    second = toSequence(b, local ? "text" : "b");
     const std::optional<long long> shift =
         toOptionalInteger(transposition, "transposition", -255, 255);
     std::string svg;
     {
         const py::gil_scoped_release unlocked;
-        svg = alignmentSvg(first, second, alignmentOf(first, second, shift), false);
+        const Alignment alignment =
+            local ? alignLocal(first, second) : alignmentOf(first, second, shift);
+        svg = alignmentSvg(first, second, alignment, local);
     }
     return py::str(svg);
 }
@@ -99,12 +103,13 @@ shortest.
 pattern, text: sequences as for indel_distance.)");
 
     module.def("_alignment_svg", &alignmentSvgOf, py::arg("a"), py::arg("b"),
-               py::arg("transposition") = py::none(),
-               R"(_alignment_svg(a, b, transposition=None)
+               py::arg("transposition") = py::none(), py::arg("local") = false,
+               R"(_alignment_svg(a, b, transposition=None, local=False)
 --
 
 The drawing of align(a, b, transposition) as the text of one <svg> element, the one of
-tindel-rank's page; transposition from -255 to 255, or None. Under tindel.svg.)");
+tindel-rank's page; transposition from -255 to 255, or None. With local, the drawing of
+align_local(a, b) (transposition None). Under tindel.svg and tindel.svg_local.)");
 }
 
 }  // namespace tindel::python

@@ -27,8 +27,19 @@ py::object valueOf(const Score& score, Measure measure) {
     return py::int_(score.distance);
 }
 
+// The cutoff of score_cutoff: None, or an int or float (not a bool) that is not NaN.
+std::optional<double> toCutoff(py::handle value) {
+    if (value.is_none()) return std::nullopt;
+    if (PyBool_Check(value.ptr()) || !(PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())))
+        throw py::type_error(std::string("score_cutoff: expected an int, a float or None, got ") +
+                             Py_TYPE(value.ptr())->tp_name);
+    const double cutoff = value.cast<double>();
+    if (cutoff != cutoff) throw py::value_error("score_cutoff: is NaN");
+    return cutoff;
+}
+
 py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
-                   py::handle workers, py::handle k) {
+                   py::handle workers, py::handle k, py::handle scoreCutoff) {
     const std::vector<std::uint8_t> melody = toSequence(query, "query");
     const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
     RankOptions options;
@@ -38,6 +49,7 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     options.limit =
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
+    options.cutoff = toCutoff(scoreCutoff);
     const std::vector<Sequence> views = viewsOf(items);
     std::vector<Ranked> ranked;
     {
@@ -109,7 +121,8 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
 void bindRanking(py::module_& module) {
     module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::arg("limit") = 10,
                py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
-               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None)
+               py::arg("score_cutoff") = py::none(),
+               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None, score_cutoff=None)
 --
 
 The best `limit` choices for query, best first, as a list of (index, score, transposition):
@@ -127,7 +140,9 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
     'occurrences': the number of end positions of the choice within distance k of some
     query + t, an int, most first.
 workers: threads to use, -1 for every core.
-k: for measure='occurrences' only, the largest distance that counts.)");
+k: for measure='occurrences' only, the largest distance that counts.
+score_cutoff: keep only choices whose score is at most this (at least, for 'occurrences');
+    None keeps every one.)");
 
     module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
                py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),

@@ -72,15 +72,19 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
+    // The cutoff is the bar from the start; the best N's bar takes over once it is tighter.
+    const std::optional<Score> cutoff = cutoffBar(options);
     runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
         std::vector<BarCopy> copies(queries.size());
         Fetched item;
         while (!stop && fetch(item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
-                const Score* bar = currentBar(tops[q], copies[q]);
+                const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+                                              cutoff ? &*cutoff : nullptr, options.measure);
                 const std::optional<Score> score =
                     scoreWithin(prepared[q], item.melody, options, bar);
-                if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
+                if (score && withinCutoff(*score, options))
+                    offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
         }

@@ -1,4 +1,4 @@
-#include "melodyFile.h"
+#include "files/melodyFile.h"
 
 #include <sys/stat.h>
 
@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+namespace tindel::detail {
 
 namespace {
 
@@ -51,3 +53,5 @@ std::vector<std::uint8_t> readMelodyFile(const std::string& path,
         throw MelodyError(error.what());
     }
 }
+
+}  // namespace tindel::detail

@@ -8,6 +8,8 @@
 
 #include "midi/midiMelody.h"
 
+namespace tindel::detail {
+
 // Why a file gives no melody, in one line without the path.
 struct MelodyError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -18,3 +20,5 @@ struct MelodyError : std::runtime_error {
 // file cannot be read, is a folder, is empty, holds more than 2147483647 bytes, or is a MIDI
 // file that is damaged or has no notes under choice; std::bad_alloc when memory runs out.
 std::vector<std::uint8_t> readMelodyFile(const std::string& path, const tindel::MidiChoice& choice);
+
+}  // namespace tindel::detail
