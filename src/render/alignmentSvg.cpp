@@ -107,7 +107,7 @@ Layout layOut(Sequence query, Sequence item, const Alignment& alignment, bool lo
         l.highest = highest;
     }
     const int range = l.highest - l.lowest + 1;
-    l.pitchHeight = std::clamp(168 / range, 5, 14);
+    l.pitchHeight = std::clamp(180 / range, 5, 14);
     l.stripHeight = range * l.pitchHeight;
     l.queryTop = margin + captionHeight + nameHeight;
     l.itemTop = l.queryTop + l.stripHeight + gapHeight;
@@ -150,8 +150,8 @@ bool isBlackKey(int pitch) {
 }
 
 // The background of one strip as a piano roll: the rows of the black keys shaded, a line under
-// every C, and the pitch axis at the left: a tick per semitone, the name of every C, and of
-// every natural note where the rows are tall enough for it.
+// every C, and the pitch axis at the left: a tick per semitone, the name of every C, of every E
+// and G too where the rows leave room, and of every natural note where they are tall.
 void drawStrip(std::string& out, const Layout& l, int top) {
     const int width = l.rollWidth();
     rect(out, " class=\"strip\"", axisWidth, top, width, l.stripHeight, stripColour);
@@ -164,7 +164,10 @@ void drawStrip(std::string& out, const Layout& l, int top) {
         const int middle = y + l.pitchHeight / 2;
         line(out, " class=\"tick\"", axisWidth - (c ? 7 : 3), middle, axisWidth, middle,
              axisColour);
-        if (c || (l.pitchHeight >= 11 && !isBlackKey(pitch)))
+        const int step = ((pitch % 12) + 12) % 12;
+        const bool named = c || (l.pitchHeight >= 11 && !isBlackKey(pitch)) ||
+                           (l.pitchHeight >= 6 && (step == 4 || step == 7));
+        if (named)
             text(out, axisWidth - 9, middle + 4, detail::noteName(pitch), "end",
                  " class=\"pitch-label\" font-size=\"11\" fill=\"#333333\"");
     }

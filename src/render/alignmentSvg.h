@@ -32,8 +32,8 @@ std::string noteName(int pitch);
 
 // One self-contained <svg> element (no script, no external font or style) drawing query and item
 // with the pairs of alignment, its transposition and distance written above, a pitch axis at the
-// left of each strip (a tick per semitone, every C named, C4 = 60, every natural note named
-// where there is room) and the item's note numbers below it. With local, the item is drawn from
+// left of each strip (a tick per semitone, every C named, C4 = 60, every E and G, or every
+// natural note, named where there is room) and the item's note numbers below it. With local, the item is drawn from
 // drawnItemNotes at the query's scale, and its nearest passage (first to last matched note) is
 // shaded, the notes around it drawn as context. Notes are <rect class="note ...">, joining lines <line class="pair">, one per pair.
 // Each note is at least minNoteWidth pixels wide, so that a long melody makes a wide drawing
