@@ -85,10 +85,11 @@ def test_extract_keeps_the_best_of_cdist_in_order(collection, measure):
     for limit in [1, 5, len(collection), len(collection) + 3, None]:
         best = tindel.extract(query, collection, limit=limit, measure=measure, k=k_for(measure))
         expected = ranked if limit is None else ranked[:limit]
-        assert [index for index, _, _ in best] == expected
-        assert [score for _, score, _ in best] == [row[i] for i in expected]
+        assert [match.index for match in best] == expected
+        assert [match.name for match in best] == expected
+        assert [match.score for match in best] == [row[i] for i in expected]
         if measure in ("global", "normalized"):
-            assert [t for _, _, t in best] == [
+            assert [match.transposition for match in best] == [
                 tindel.transposition_invariant_distance(query, collection[i])[1] for i in expected]
     assert tindel.extract(query, [], measure=measure, k=k_for(measure)) == []
     assert tindel.cdist([], collection, measure=measure, k=k_for(measure)).shape == (0, len(collection))
@@ -133,9 +134,15 @@ def test_extract_equals_tindel_ranks_list(tmp_path, collection):
         write(tmp_path / "items", f"i{index:02}.pitch", melody)
     rows = list(csv.DictReader(io.StringIO(tindel_rank(
         "-n", "7", str(tmp_path / "query.pitch"), str(tmp_path / "items"))), delimiter="\t"))
-    expected = [(int(re.search(r"i(\d+)", row["item"]).group(1)), int(row["distance"]), int(row["transposition"]))
-                for row in rows]
+    indices = [int(re.search(r"i(\d+)", row["item"]).group(1)) for row in rows]
+    expected = [(index, int(row["distance"]), int(row["transposition"]), index)
+                for index, row in zip(indices, rows)]
     assert tindel.extract(query, items, limit=7) == expected
+    # The same by name, from the folder as read_collection reads it.
+    named = tindel.read_collection(tmp_path / "items")
+    assert list(named) == [f"i{index:02}.pitch" for index in range(len(items))]
+    assert [(match.name, match.score, match.transposition) for match in tindel.extract(query, named, limit=7)] == \
+        [(re.sub(r".*/", "", row["item"]), int(row["distance"]), int(row["transposition"])) for row in rows]
 
 
 @pytest.mark.parametrize("call, error, message", [

@@ -111,7 +111,9 @@ def svg_local(pattern: SequenceLike, text: SequenceLike) -> Svg:
 
 
 class Match(NamedTuple):
-    """One result of extract and extract_one."""
+    """One result of extract and extract_one: the choice's name (its key in a mapping of
+    choices, else its index), its score under the measure, the transposition that reaches it,
+    and its index among the choices."""
 
     name: Any
     """The key of the choice when choices is a mapping (a read_collection name), else its index."""
@@ -239,9 +241,10 @@ def read_collection(
     for path, reason in skipped:
         warnings.warn(f"skipping '{os.fsdecode(path)}': {reason}", stacklevel=2)
     if left_out:
-        warnings.warn(f"left out {left_out} {'document' if left_out == 1 else 'documents'} "
-                      f"of {os.fsdecode(folder)}" if ext is None else
-                      f"left out {left_out} files of extensions that ext does not list",
+        plural = "" if left_out == 1 else "s"
+        warnings.warn(f"left out {left_out} document{plural} (.txt, .md, .pdf, .html, .json, .csv "
+                      "and the like; ext= reads only the extensions it lists)" if ext is None else
+                      f"left out {left_out} file{plural} of extensions that ext does not list",
                       stacklevel=2)
     prefix = root.rstrip(b"/") + b"/"
     named = {}

@@ -37,6 +37,7 @@ def extract(
     measure: Measure = "global",
     workers: int = -1,
     k: Optional[int] = None,
+    score_cutoff: Optional[float] = None,
 ) -> List[Tuple[int, Union[int, float], int]]: ...
 def cdist(
     queries: Iterable[SequenceLike],
@@ -45,9 +46,14 @@ def cdist(
     workers: int = -1,
     k: Optional[int] = None,
 ) -> numpy.ndarray: ...
+def notes(text: str) -> bytes: ...
 def _alignment_svg(
-    a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None
+    a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None, local: bool = False
 ) -> str: ...
+def _read_collection(
+    roots: List[bytes], ext: Optional[str], track: Optional[int], channel: Optional[int],
+    highest: bool
+) -> Tuple[List[Tuple[bytes, bytes]], List[Tuple[bytes, str]], int]: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
 def _midi_melody(
     data: SequenceLike,

@@ -19,7 +19,7 @@ from typing import TYPE_CHECKING, Iterable, List, Optional, Tuple, Union
 import numpy
 import distributed
 
-from . import _tindel
+from . import Match, _split, _tindel
 
 if TYPE_CHECKING:
     from ._tindel import SequenceLike
@@ -85,7 +85,9 @@ def cdist(
 
     client: the distributed.Client to run on; by default the current one.
     """
-    rows, columns = _sequences(queries, "queries"), _sequences(choices, "choices")
+    # Mappings of names to melodies give their melodies, in order, as in tindel.cdist.
+    rows = _sequences(_split(queries)[1], "queries")
+    columns = _sequences(_split(choices)[1], "choices")
     size = _block_size(block)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
     empty = _tindel.cdist([], [], measure=measure, k=k)
@@ -118,14 +120,16 @@ def extract(
     limit: Optional[int] = 10,
     measure: str = "global",
     k: Optional[int] = None,
-) -> List[Tuple[int, Union[int, float], int]]:
+) -> List[Match]:
     """tindel.extract(query, choices, limit=limit, measure=measure, k=k) computed on a Dask
     cluster: each task ranks `block` choices, and the best of every block are merged here. The
-    same list of (index, score, transposition) as tindel.extract.
+    same list of Match (name, score, transposition, index) as tindel.extract; choices may be a
+    mapping of names to melodies, as there.
 
     client: the distributed.Client to run on; by default the current one.
     """
     melody = _tindel._as_bytes(query, "query")
+    names, choices = _split(choices)
     items = _sequences(choices, "choices")
     size = _block_size(block)
     # The local extract checks limit, measure and k.
@@ -151,4 +155,6 @@ def extract(
         return (score, index)
 
     candidates.sort(key=order)
-    return candidates if limit is None else candidates[:limit]
+    best = candidates if limit is None else candidates[:limit]
+    return [Match(index if names is None else names[index], score, transposition, index)
+            for index, score, transposition in best]
