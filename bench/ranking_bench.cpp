@@ -14,6 +14,8 @@
 
 #include "ranking/ranking.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 using Melody = std::vector<std::uint8_t>;

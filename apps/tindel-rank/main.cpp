@@ -24,6 +24,8 @@
 #include "statusLine.h"
 #include "text/printablePath.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 using tindel::detail::CollectionWalk;
@@ -43,7 +45,7 @@ struct Query {
     bool typed = false;  // given with --notes
 };
 
-Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
+Query readQuery(const std::string& path, const tindel::detail::MidiChoice& choice) {
     try {
         return {path, readMelodyFile(path, choice)};
     } catch (const MelodyError& error) {
@@ -91,11 +93,11 @@ void refuseIfPage(const PageFile* page, const std::string& path, const char* wha
 // Writes the page of the rankings into page and puts it in place; false after the error line.
 bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
                const std::vector<std::vector<tindel::Ranked>>& ranked) {
-    std::vector<tindel::PageQuery> sections;
+    std::vector<tindel::detail::PageQuery> sections;
     for (std::size_t q = 0; q < queries.size(); ++q)
         sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
     try {
-        tindel::writeResultsPage(
+        tindel::detail::writeResultsPage(
             sections, command.rank,
             [&](const std::string& path) { return readMelodyFile(path, command.midi); },
             [&](std::string_view text) { page.write(text); });
@@ -133,7 +135,7 @@ int run(const Command& command) {
     CollectionWalk walk;
     walk.roots = command.collections;
     walk.only = command.extensions;
-    tindel::ItemStream items;
+    tindel::detail::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
         refuseIfPage(page.get(), path, "item");
@@ -160,10 +162,10 @@ int run(const Command& command) {
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
-        text = formatMatrix(paths, tindel::scoreStream(melodies, items, command.rank),
+        text = formatMatrix(paths, tindel::detail::scoreStream(melodies, items, command.rank),
                             command.rank.measure);
     } else {
-        ranked = tindel::rankStream(melodies, items, command.rank);
+        ranked = tindel::detail::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});

@@ -22,7 +22,7 @@ struct Command {
     tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
     Format format = Format::tsv;
     bool matrix = false;
-    tindel::MidiChoice midi;
+    tindel::detail::MidiChoice midi;
     std::vector<std::string> extensions;  // --ext LIST: the only ones read in folders
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;

@@ -36,7 +36,7 @@ struct Found {
 };
 
 Found readFiles(const std::vector<std::string>& roots, const std::vector<std::string>& only,
-                const MidiChoice& choice) {
+                const detail::MidiChoice& choice) {
     Found found;
     detail::CollectionWalk walk;
     walk.roots = roots;
@@ -74,7 +74,7 @@ py::tuple readCollectionOf(py::handle roots, py::handle ext, py::handle track, p
             throw py::value_error(std::string("ext: ") + error.what());
         }
     }
-    MidiChoice choice;
+    detail::MidiChoice choice;
     if (const std::optional<long long> number = toOptionalInteger(track, "track", 1, 65535))
         choice.track = static_cast<int>(*number);
     if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))

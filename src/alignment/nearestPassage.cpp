@@ -4,7 +4,7 @@
 
 #include "structures/indelTable.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const 
     return end - longest;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-namespace tindel {
+namespace tindel::detail {
 
 bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure) {
     const int order = compareScores(a.score, b.score, measure);
@@ -83,4 +83,4 @@ std::vector<Ranked> bestFirst(TopN top) {
     return std::move(top.kept);
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
-namespace tindel {
+namespace tindel::detail {
 
 // Colours of the Okabe-Ito palette, told apart with every kind of colour blindness: blue for
 // matched notes, orange for the lines joining them, sky blue behind a local passage, and
 // vermilion for unmatched notes, which must stand out even when one is alone among hundreds;
 // grey for the notes around a local passage, which take no part in it.
 const AlignmentColours alignmentColours{"#0072B2", "#E69F00", "#56B4E9", "#D55E00", "#BBBBBB"};
-
-namespace detail {
 
 std::string noteName(int pitch) {
     static const char* const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
@@ -24,8 +22,6 @@ std::string noteName(int pitch) {
     const int step = pitch - (octave + 1) * 12;
     return names[step] + std::to_string(octave);
 }
-
-}  // namespace detail
 
 namespace {
 
@@ -72,8 +68,8 @@ Layout columnsOf(Sequence query, Sequence item, const Alignment& alignment, bool
         l.itemShift = p > j ? p - j : 0;
         const std::size_t start = l.itemShift + j, end = l.itemShift + last + 1;
         l.from = std::min(l.queryShift,
-                          std::max(l.itemShift, start > detail::localContext ? start - detail::localContext : 0));
-        l.to = std::max(l.queryShift + m, std::min(l.itemShift + n, end + detail::localContext));
+                          std::max(l.itemShift, start > localContext ? start - localContext : 0));
+        l.to = std::max(l.queryShift + m, std::min(l.itemShift + n, end + localContext));
         return l;
     }
     const std::size_t across = std::max({m, n, std::size_t{1}});
@@ -88,9 +84,9 @@ Layout columnsOf(Sequence query, Sequence item, const Alignment& alignment, bool
 
 Layout layOut(Sequence query, Sequence item, const Alignment& alignment, bool local) {
     Layout l = columnsOf(query, item, alignment, local);
-    const detail::DrawnNotes drawn = detail::drawnItemNotes(query, item, alignment, local);
+    const DrawnNotes drawn = drawnItemNotes(query, item, alignment, local);
     l.noteWidth = static_cast<int>(std::clamp<std::size_t>(
-        widestRoll / std::max<std::size_t>(1, l.to - l.from), detail::minNoteWidth, widestNote));
+        widestRoll / std::max<std::size_t>(1, l.to - l.from), minNoteWidth, widestNote));
     // Pitches as drawn: the item's, and the query's moved by the transposition.
     int lowest = 1000, highest = -1000;
     for (std::size_t j = drawn.first; j < drawn.last; ++j) {
@@ -168,7 +164,7 @@ void drawStrip(std::string& out, const Layout& l, int top) {
         const bool named = c || (l.pitchHeight >= 11 && !isBlackKey(pitch)) ||
                            (l.pitchHeight >= 6 && (step == 4 || step == 7));
         if (named)
-            text(out, axisWidth - 9, middle + 4, detail::noteName(pitch), "end",
+            text(out, axisWidth - 9, middle + 4, noteName(pitch), "end",
                  " class=\"pitch-label\" font-size=\"11\" fill=\"#333333\"");
     }
     line(out, "", axisWidth, top, axisWidth, top + l.stripHeight, axisColour);
@@ -177,7 +173,7 @@ void drawStrip(std::string& out, const Layout& l, int top) {
 // The item's note numbers (from 1) below its strip: every step notes, step the first of 1, 2, 5,
 // 10 that keeps the labels 40 pixels apart, and the first note drawn when the next label is far
 // enough from it.
-void drawNoteNumbers(std::string& out, const Layout& l, const detail::DrawnNotes& drawn) {
+void drawNoteNumbers(std::string& out, const Layout& l, const DrawnNotes& drawn) {
     const std::size_t width = static_cast<std::size_t>(l.noteWidth);
     std::size_t step = 1;
     for (const std::size_t candidate : {1, 2, 5, 10}) {
@@ -198,8 +194,8 @@ void drawNoteNumbers(std::string& out, const Layout& l, const detail::DrawnNotes
 
 // The notes of one strip from first to last, each moved by transposition, note i in column
 // shift + i; those outside passage (first to last, excluded) are context.
-void drawNotes(std::string& out, const Layout& l, Sequence notes, detail::DrawnNotes drawn,
-               detail::DrawnNotes passage, int transposition, std::size_t shift, int top,
+void drawNotes(std::string& out, const Layout& l, Sequence notes, DrawnNotes drawn,
+               DrawnNotes passage, int transposition, std::size_t shift, int top,
                const std::vector<bool>& matched, const char* strip) {
     // Two pixels apart, so that neighbours on one pitch read as separate notes.
     const int width = l.noteWidth - 2;
@@ -219,8 +215,6 @@ void drawNotes(std::string& out, const Layout& l, Sequence notes, detail::DrawnN
 
 }  // namespace
 
-namespace detail {
-
 DrawnNotes drawnItemNotes(Sequence query, Sequence item, const Alignment& alignment, bool local) {
     const Layout l = columnsOf(query, item, alignment, local);
     DrawnNotes drawn;
@@ -228,8 +222,6 @@ DrawnNotes drawnItemNotes(Sequence query, Sequence item, const Alignment& alignm
     drawn.last = std::max(drawn.first, std::min(item.size(), l.to - l.itemShift));
     return drawn;
 }
-
-}  // namespace detail
 
 std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignment, bool local) {
     // The strips span every pitch drawn, so a transposition beyond the byte range would make a
@@ -240,7 +232,7 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
         if (p >= query.size() || j >= item.size())
             throw std::invalid_argument("alignmentSvg: a pair lies outside the sequences");
     const Layout l = layOut(query, item, alignment, local);
-    const detail::DrawnNotes drawn = detail::drawnItemNotes(query, item, alignment, local);
+    const DrawnNotes drawn = drawnItemNotes(query, item, alignment, local);
     const int width = axisWidth + l.rollWidth() + margin;
     const int height = l.itemTop + l.stripHeight + indexHeight + margin;
 
@@ -295,7 +287,7 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
              l.x(l.itemShift + j) + half, toY, alignmentColours.pair);
 
     // Around a local passage the item's notes are context; every other note is matched or not.
-    detail::DrawnNotes passage = drawn;
+    DrawnNotes passage = drawn;
     if (local && !alignment.pairs.empty())
         passage = {alignment.pairs.front().second, alignment.pairs.back().second + 1};
     drawNotes(out, l, query, {0, query.size()}, {0, query.size()}, alignment.transposition,
@@ -305,4 +297,4 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     return out;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -9,9 +9,7 @@
 
 #include "tindel/tindel.h"
 
-namespace tindel {
-
-namespace detail {
+namespace tindel::detail {
 
 // The item's notes that a drawing shows, first to last (0-based, last excluded): every note of a
 // global alignment; for a local one with pairs, the nearest passage with up to
@@ -27,8 +25,6 @@ constexpr int minNoteWidth = 8;
 
 // The name of a MIDI note number: "C4" for 60, "F#3" for 54 (sharps), "C-1" for 0.
 std::string noteName(int pitch);
-
-}  // namespace detail
 
 // One self-contained <svg> element (no script, no external font or style) drawing query and item
 // with the pairs of alignment, its transposition and distance written above, a pitch axis at the
@@ -52,4 +48,4 @@ struct AlignmentColours {
 };
 extern const AlignmentColours alignmentColours;
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -5,6 +5,8 @@
 #include "search/denseSearch.h"
 #include "search/sparseSearch.h"
 
+namespace tindel::detail {
+
 namespace {
 
 void clearMarks(int n, int* openMarks, int* closeMarks) {
@@ -70,3 +72,5 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
     });
     return ends;
 }
+
+}  // namespace tindel::detail

@@ -30,6 +30,8 @@
 #include "transpositions/leastOverTranspositions.h"
 #include "transpositions/searchOverTranspositions.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 constexpr int maxLength = 48;

@@ -33,7 +33,7 @@ TEST(AlignmentSvg, OneNotePerSymbolAndOneLinePerPair) {
         const tindel::Alignment alignment =
             local ? tindel::alignLocal(query, item) : tindel::align(query, item);
         ASSERT_EQ(alignment.pairs.size(), 5u);
-        const std::string svg = tindel::alignmentSvg(query, item, alignment, local);
+        const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, local);
         EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
         EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
         EXPECT_EQ(count(svg, "<rect class=\"note query"), query.size());
@@ -67,7 +67,7 @@ TEST(AlignmentSvg, TheQueryIsDrawnTransposed) {
     const tindel::Alignment alignment = tindel::align(query, item);
     ASSERT_EQ(alignment.transposition, 5);
     ASSERT_EQ(alignment.pairs.size(), 2u);
-    const std::string svg = tindel::alignmentSvg(query, item, alignment, false);
+    const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, false);
     const std::vector<drawnNote> queryNotes = notesOf(svg, "query"), itemNotes = notesOf(svg, "item");
     ASSERT_EQ(queryNotes.size(), query.size());
     ASSERT_EQ(itemNotes.size(), item.size());
@@ -101,7 +101,7 @@ TEST(AlignmentSvg, NotesKeepAReadableWidth) {
         for (auto& c : a) c = static_cast<std::uint8_t>(48 + random() % 36);
         for (auto& c : b) c = static_cast<std::uint8_t>(48 + random() % 36);
         const tindel::Alignment alignment = tindel::align(a, b);
-        const std::string svg = tindel::alignmentSvg(a, b, alignment, false);
+        const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, false);
         const std::vector<int> xs = xsOf(svg, "item");
         ASSERT_EQ(xs.size(), length);
         for (std::size_t j = 1; j < xs.size(); ++j)
@@ -122,15 +122,15 @@ TEST(AlignmentSvg, PitchAxisAndColours) {
     const bytes query = {58, 60, 62, 61}, item = {50, 53, 55, 57, 72, 59, 30};
     const tindel::Alignment alignment = tindel::align(query, item, -3);
     ASSERT_EQ(alignment.pairs.size(), 3u);  // 55, 57, 59
-    const std::string svg = tindel::alignmentSvg(query, item, alignment, false);
+    const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, false);
     // Pitches 30 to 72 in both strips: C2 (36) to C5 (72) named twice each, F#1 never.
     for (const char* name : {">C2<", ">C3<", ">C4<", ">C5<"}) EXPECT_EQ(count(svg, name), 2u) << name;
     EXPECT_EQ(count(svg, ">C1<"), 0u);
     EXPECT_EQ(count(svg, ">C6<"), 0u);
     EXPECT_EQ(count(svg, "class=\"tick\""), 2u * (72 - 30 + 1));
     EXPECT_EQ(count(svg, std::string(" matched\" data-pitch")), 6u);
-    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::alignmentColours.matched + "\"/>"), 6u);
-    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::alignmentColours.unmatched + "\"/>"),
+    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::detail::alignmentColours.matched + "\"/>"), 6u);
+    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::detail::alignmentColours.unmatched + "\"/>"),
               query.size() + item.size() - 6);
     EXPECT_EQ(tindel::detail::noteName(60), "C4");
     EXPECT_EQ(tindel::detail::noteName(0), "C-1");
@@ -151,7 +151,7 @@ TEST(AlignmentSvg, LocalAlignmentDrawsThePassageAtTheQuerysScale) {
     const tindel::Alignment alignment = tindel::alignLocal(phrase, tune);
     ASSERT_EQ(alignment.transposition, -3);
     ASSERT_EQ(alignment.pairs.size(), 14u);
-    const std::string svg = tindel::alignmentSvg(phrase, tune, alignment, true);
+    const std::string svg = tindel::detail::alignmentSvg(phrase, tune, alignment, true);
     const tindel::detail::DrawnNotes drawn = tindel::detail::drawnItemNotes(phrase, tune, alignment, true);
     EXPECT_EQ(drawn.first, alignment.pairs.front().second - tindel::detail::localContext);
     EXPECT_EQ(drawn.last, alignment.pairs.back().second + 1 + tindel::detail::localContext);
@@ -175,15 +175,15 @@ TEST(AlignmentSvg, RefusesWhatCannotBeDrawn) {
         {2, 0, {{2, 0}}},      // a pair past the end of the query
     };
     for (const tindel::Alignment& alignment : cases)
-        EXPECT_THROW(tindel::alignmentSvg(query, item, alignment, false), std::invalid_argument);
-    EXPECT_NO_THROW(tindel::alignmentSvg(query, item, {4, 255, {}}, false));
+        EXPECT_THROW(tindel::detail::alignmentSvg(query, item, alignment, false), std::invalid_argument);
+    EXPECT_NO_THROW(tindel::detail::alignmentSvg(query, item, {4, 255, {}}, false));
 }
 
 TEST(AlignmentSvg, EmptySequencesDrawEmptyStrips) {
     const bytes none, some = {1, 2};
     for (const auto& [a, b] : {std::pair{none, none}, std::pair{none, some}, std::pair{some, none}}) {
         const tindel::Alignment alignment = tindel::alignLocal(a, b);
-        const std::string svg = tindel::alignmentSvg(a, b, alignment, true);
+        const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, true);
         EXPECT_EQ(count(svg, "<rect class=\"note"), a.size() + b.size());
         EXPECT_EQ(count(svg, "<rect class=\"note item"), b.size());
         EXPECT_EQ(count(svg, "<line class=\"pair\""), 0u);
