@@ -91,7 +91,8 @@ py::tuple readCollectionOf(py::handle roots, py::handle ext, py::handle track, p
     py::list melodies, skipped;
     for (const auto& [path, melody] : found.melodies)
         melodies.append(py::make_tuple(
-            py::bytes(path), py::bytes(reinterpret_cast<const char*>(melody.data()), melody.size())));
+            py::bytes(path),
+            py::bytes(reinterpret_cast<const char*>(melody.data()), melody.size())));
     for (const auto& [path, reason] : found.skipped)
         skipped.append(py::make_tuple(py::bytes(path), py::str(reason)));
     return py::make_tuple(melodies, skipped, found.leftOut);

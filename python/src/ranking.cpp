@@ -122,7 +122,8 @@ void bindRanking(py::module_& module) {
     module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::arg("limit") = 10,
                py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
                py::arg("score_cutoff") = py::none(),
-               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None, score_cutoff=None)
+               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None,
+score_cutoff=None)
 --
 
 The best `limit` choices for query, best first, as a list of (index, score, transposition):

@@ -255,7 +255,8 @@ TEST(PageInBrowser, ScreenshotInTheBuildFolder) {
     EXPECT_EQ(count(svgs[0], "<rect class=\"note query unmatched"), 1u);
     EXPECT_EQ(count(svgs[0], "<rect class=\"note item unmatched"), 1u);
     EXPECT_EQ(count(svgs[0], "<rect class=\"note item context"), 2 * tindel::detail::localContext);
-    for (const char* label : {">C3</text>", ">C4</text>", ">G3</text>", ">400</text>", ">410</text>"})
+    for (const char* label :
+         {">C3</text>", ">C4</text>", ">G3</text>", ">400</text>", ">410</text>"})
         EXPECT_GE(count(svgs[0], label), 1u) << label;
 
     const fs::path screenshot = TINDEL_SCREENSHOT;

@@ -592,7 +592,8 @@ TEST(TindelRank, NotesTypedInPlaceOfTheQuery) {
         SCOPED_TRACE(notes);
         const Outcome typed = rank({"--notes", notes, items});
         ASSERT_EQ(typed.status, 0) << typed.err;
-        std::vector<std::vector<std::string>> rows = table(typed.out), expected = table(fromFile.out);
+        std::vector<std::vector<std::string>> rows = table(typed.out);
+        const std::vector<std::vector<std::string>> expected = table(fromFile.out);
         ASSERT_EQ(rows.size(), expected.size());
         for (std::size_t r = 1; r < rows.size(); ++r) {
             EXPECT_EQ(rows[r][1], notes[0] == 'e' ? "e4,G4, 69 Cb5\\tA4" : notes);
