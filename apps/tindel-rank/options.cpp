@@ -167,7 +167,7 @@ Command parseCommand(const std::vector<std::string>& args) {
             if (value->empty()) refuse("--html needs a file name");
             command.page = *value;
         } else if (option == "-j") {
-            command.rank.workers = static_cast<int>(number("-j", *value, 1, 1024));
+            command.rank.workers = static_cast<int>(number("-j", *value, 1, tindel::maxWorkers));
         } else if (option == "--track") {
             command.midi.track = static_cast<int>(number("--track", *value, 1, 65535));
         } else if (option == "--channel") {

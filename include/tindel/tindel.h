@@ -46,6 +46,13 @@ using Sequence = std::span<const std::uint8_t>;
 //                of a. The fastest way to a distance.
 enum class Method { dense, sparse, sparseFast, bitParallel };
 
+// The method's name as its enumerator is written: "dense", "sparse", "sparseFast" or
+// "bitParallel"; empty for a value outside the enumeration.
+TINDEL_EXPORT std::string_view methodName(Method method);
+// The method called name, in any case ("sparsefast", as the Python module writes it, included),
+// or nothing when there is none of that name.
+TINDEL_EXPORT std::optional<Method> parseMethod(std::string_view name);
+
 // The indel distance d_ID(a, b): the least number of symbols to delete from a and insert into it
 // to obtain b, that is |a| + |b| - 2 * LCS(a, b). Every method is offered.
 TINDEL_EXPORT int indelDistance(Sequence a, Sequence b, Method method = Method::bitParallel);
@@ -197,6 +204,9 @@ struct RankOptions {
 // process may run on.
 TINDEL_EXPORT unsigned workerCount(int workers);
 
+// The most threads that tindel-rank's -j and the Python module's workers may ask for.
+constexpr int maxWorkers = 1024;
+
 // One ranked item: its score, the index of the item in its collection (in the order given or
 // streamed) and its name (the path for a stream; empty for in-memory collections). Ties of
 // score are ordered by name, then by index, so every ranking is deterministic.
@@ -205,6 +215,11 @@ struct Ranked {
     std::size_t index = 0;
     std::string name;
 };
+
+// Negative when a ranks before b under the measure, positive when after, 0 when they tie in
+// score, name and index: the order of every ranking, so that rankings of parts of a collection
+// merge by it into the ranking of the whole.
+TINDEL_EXPORT int compareRanked(const Ranked& a, const Ranked& b, Measure measure);
 
 // The best options.limit items of choices for query, best first; index is the position in
 // choices. Reads the sequences only; runs on options.workers threads.

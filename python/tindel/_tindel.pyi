@@ -55,6 +55,13 @@ def _read_collection(
     highest: bool
 ) -> Tuple[List[Tuple[bytes, bytes]], List[Tuple[bytes, str]], int]: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
+def _merge_ranked(
+    entries: List[Tuple[int, Union[int, float], int]],
+    lengths: List[int],
+    query_length: int,
+    measure: Measure,
+    limit: Optional[int],
+) -> List[Tuple[int, Union[int, float], int]]: ...
 def _midi_melody(
     data: SequenceLike,
     track: Optional[int] = None,

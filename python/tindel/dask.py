@@ -13,7 +13,6 @@ Every worker needs tindel installed, as the client has it. On one machine:
 
 from __future__ import annotations
 
-from fractions import Fraction
 from typing import TYPE_CHECKING, Iterable, List, Optional, Tuple, Union
 
 import numpy
@@ -142,19 +141,8 @@ def extract(
                          [start for start, _ in spans], query=melody, limit=limit, measure=measure,
                          k=k, pure=False)
     candidates = [entry for part in runner.gather(futures) for entry in part]
-
-    def order(entry):
-        index, score, _ = entry
-        if measure == "occurrences":
-            return (-score, index)
-        if measure == "normalized":
-            # The library orders normalized distances as exact fractions; the float of
-            # distance / length gives the distance back exactly (length < 2**52).
-            length = len(melody) + len(items[index])
-            return (Fraction(round(score * length), length) if length else Fraction(0), index)
-        return (score, index)
-
-    candidates.sort(key=order)
-    best = candidates if limit is None else candidates[:limit]
+    # Merged in the library's order of rankings, the one the local extract sorts by.
+    lengths = [len(items[index]) for index, _, _ in candidates]
+    best = _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
     return [Match(index if names is None else names[index], score, transposition, index)
             for index, score, transposition in best]

@@ -62,7 +62,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
             // fall from here on.
             const long long lower =
-                static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
+                static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
             if (lower > within) break;
             if (lower == best.distance && !preferredTransposition(t, best.transposition))
                 continue;

@@ -118,7 +118,8 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     if (options.prune) {
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item).
         for (const int t : transpositionsByBound(bounds)) {
-            if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) > k) break;
+            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            if (static_cast<long long>(m) - bound > k) break;
             if (lcsLower(query, item, t) <= k) transpositions.push_back(t);
         }
     } else {
@@ -162,12 +163,11 @@ std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
     return globalScore(query, item, options, bar);
 }
 
-void checkLength(const char* function, const std::string& name, Sequence sequence) {
-    constexpr std::size_t longest = 1073741822;
-    if (sequence.size() <= longest) return;
-    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name +
-                                " holds " + std::to_string(sequence.size()) +
-                                " symbols, more than the " + std::to_string(longest) +
+void checkLength(const char* function, std::string_view name, Sequence sequence) {
+    if (sequence.size() <= maxSequenceLength) return;
+    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " +
+                                std::string(name) + " holds " + std::to_string(sequence.size()) +
+                                " symbols, more than the " + std::to_string(maxSequenceLength) +
                                 " it can take");
 }
 

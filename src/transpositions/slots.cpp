@@ -18,7 +18,7 @@ matchingTranspositions matchingOf(const unsigned char* A, const unsigned char* B
     for (int a = 0; a < 256; ++a) {
         if (countA[a] == 0) continue;
         for (int b = 0; b < 256; ++b)
-            if (countB[b] != 0) matching[b - a + 256] = true;
+            if (countB[b] != 0) matching[transpositionSlot(b - a)] = true;
     }
     return matching;
 }
