@@ -158,10 +158,10 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
 }  // namespace
 
 void bindRanking(py::module_& module) {
-    module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::arg("limit") = 10,
-               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
-               py::arg("score_cutoff") = py::none(),
-               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None,
+    module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::kw_only(),
+               py::arg("limit") = 10, py::arg("measure") = "global", py::arg("workers") = -1,
+               py::arg("k") = py::none(), py::arg("score_cutoff") = py::none(),
+               R"(extract(query, choices, *, limit=10, measure='global', workers=-1, k=None,
 score_cutoff=None)
 --
 
@@ -194,8 +194,9 @@ query of query_length symbols, in the order of the library's rankings, the best 
 (None: all): the rankings of parts of a collection merged into the ranking of the whole.)");
 
     module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
-               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
-               R"(cdist(queries, choices, measure='global', workers=-1, k=None)
+               py::kw_only(), py::arg("measure") = "global", py::arg("workers") = -1,
+               py::arg("k") = py::none(),
+               R"(cdist(queries, choices, *, measure='global', workers=-1, k=None)
 --
 
 The score of every query against every choice as a numpy matrix of len(queries) rows and

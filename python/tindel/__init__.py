@@ -82,8 +82,8 @@ class Svg(str):
         return str(self)
 
 
-def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Svg:
-    """The alignment of align(a, b, transposition) drawn as one self-contained <svg> element,
+def svg(a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None) -> Svg:
+    """The alignment of align(a, b, transposition=transposition) drawn as one self-contained <svg> element,
     the drawing of tindel-rank's page: a (labelled query) above, moved by the transposition onto
     b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up, a
     pitch axis with note names at the left); matched notes blue and joined by one line per pair,
@@ -96,7 +96,7 @@ def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -
 
     Raises TypeError or ValueError, naming the argument, for anything else.
     """
-    return Svg(_alignment_svg(a, b, transposition))
+    return Svg(_alignment_svg(a, b, transposition=transposition))
 
 
 def svg_local(pattern: SequenceLike, text: SequenceLike) -> Svg:
@@ -107,7 +107,7 @@ def svg_local(pattern: SequenceLike, text: SequenceLike) -> Svg:
 
     pattern, text: sequences as for indel_distance.
     """
-    return Svg(_alignment_svg(pattern, text, None, True))
+    return Svg(_alignment_svg(pattern, text, local=True))
 
 
 class Match(NamedTuple):
@@ -256,6 +256,7 @@ def read_collection(
 
 def read_midi(
     path: Union[str, bytes, os.PathLike],
+    *,
     track: Optional[int] = None,
     channel: Optional[int] = None,
     highest: bool = False,

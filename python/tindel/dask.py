@@ -73,6 +73,7 @@ def _extract_task(choices, start, query, limit, measure, k):
 def cdist(
     queries: Iterable[SequenceLike],
     choices: Iterable[SequenceLike],
+    *,
     client: Optional[distributed.Client] = None,
     block: int = 256,
     measure: str = "global",
@@ -114,6 +115,7 @@ def cdist(
 def extract(
     query: SequenceLike,
     choices: Iterable[SequenceLike],
+    *,
     client: Optional[distributed.Client] = None,
     block: int = 4096,
     limit: Optional[int] = 10,

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "midiFixtures.h"
-#include "smfWriter.h"
+#include "midi/midiFixtures.h"
+#include "midi/smfWriter.h"
 
 namespace {
 

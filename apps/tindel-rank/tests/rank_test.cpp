@@ -18,7 +18,7 @@
 
 #include "driver/runTindel.h"
 #include "ranking/ranking.h"
-#include "smfWriter.h"
+#include "midi/smfWriter.h"
 
 using namespace tindel::detail;
 
