@@ -38,7 +38,7 @@ using Sequence = std::span<const std::uint8_t>;
 //   dense        the full dynamic-programming table: time m * n per transposition, memory
 //                4 * m * n bytes.
 //   sparse       a sweep over the matching pairs with chain values in a range-minimum red-black
-//                tree: time M log M, memory 16 bytes per matching pair and 48 per tree node.
+//                tree: time M log M, memory 16 bytes per matching pair and 32 per tree node.
 //   sparseFast   the same sweep with chain values per row of a, found through a predecessor
 //                trie: time M log m, memory 16 bytes per matching pair.
 //   bitParallel  the bit-vector recurrence of the longest common subsequence over 64-bit words:

@@ -102,8 +102,8 @@ py::list mergeRanked(const py::list& given, const py::list& sizes, std::size_t q
     return merged;
 }
 
-// The library's cdist holds a Score (48 bytes) per cell until it returns; taking the queries
-// a slice at a time bounds those to about 48 MB beside the matrix, whatever its size.
+// The library's cdist holds a Score (40 bytes) per cell until it returns; taking the queries
+// a slice at a time bounds those to about 40 MB beside the matrix, whatever its size.
 constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
 
 // Fills the row-major matrix cells with value(score) of every query against every choice.

@@ -5,8 +5,8 @@ namespace tindel::detail {
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt) {
     int64_t countA[256], countB[256];
-    countSymbols(A, m, countA);
-    countSymbols(B, n, countB);
+    countBufferSymbols(A, m, countA);
+    countBufferSymbols(B, n, countB);
     int64_t entries[transpositionSlots];
     for (int slot = 0; slot < transpositionSlots; ++slot)
         entries[slot] = matchListEntries(countA, countB, slotTransposition(slot));

@@ -1,5 +1,5 @@
-// The loop over the 513 transposition slots and the choice among equally good transpositions,
-// written once for every computation over all transpositions.
+// The loop over the 513 transposition slots and the choice of the best result over them, written
+// once for every computation over all transpositions.
 #pragma once
 
 #include <array>
