@@ -28,10 +28,15 @@ py::bytes notesOf(py::handle text) {
 }
 
 // What a walk found: the melodies with their paths in the order walked, one line per path
-// passed over or file that gives no melody, and the number of files that the extensions left out.
+// passed over, file that gives no melody or file whose melody was read despite a fault, and
+// the number of files that the extensions left out.
 struct Found {
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> melodies;
-    std::vector<std::pair<std::string, std::string>> skipped;
+    struct Passed {
+        std::string path, reason;
+        bool kept;  // the melody was read all the same
+    };
+    std::vector<Passed> skipped;
     std::size_t leftOut = 0;
 };
 
@@ -42,11 +47,16 @@ Found readFiles(const std::vector<std::string>& roots, const std::vector<std::st
     walk.roots = roots;
     walk.only = only;
     const detail::SkipEntry skip = [&](const std::string& path, const std::string& reason) {
-        found.skipped.emplace_back(path, reason);
+        found.skipped.push_back({path, reason, false});
     };
+    // The limits of tindel-rank on one thread: the melodies are kept, so each may take its share.
+    detail::MelodyLimits limits;
+    limits.maxNotes = detail::defaultMaxNotes(1, detail::machineMemory());
     while (const std::optional<std::string> path = detail::nextFile(walk, skip)) {
         try {
-            found.melodies.emplace_back(*path, detail::readMelodyFile(*path, choice));
+            detail::MelodyFile file = detail::readMelodyFile(*path, choice, limits);
+            if (!file.warning.empty()) found.skipped.push_back({*path, file.warning, true});
+            found.melodies.emplace_back(*path, std::move(file.melody));
         } catch (const detail::MelodyError& error) {
             skip(*path, error.what());
         }
@@ -93,8 +103,8 @@ py::tuple readCollectionOf(py::handle roots, py::handle ext, py::handle track, p
         melodies.append(py::make_tuple(
             py::bytes(path),
             py::bytes(reinterpret_cast<const char*>(melody.data()), melody.size())));
-    for (const auto& [path, reason] : found.skipped)
-        skipped.append(py::make_tuple(py::bytes(path), py::str(reason)));
+    for (const Found::Passed& passed : found.skipped)
+        skipped.append(py::make_tuple(py::bytes(passed.path), py::str(passed.reason), passed.kept));
     return py::make_tuple(melodies, skipped, found.leftOut);
 }
 
@@ -120,7 +130,8 @@ Raises ValueError naming the first token that is neither, or when text holds no 
 --
 
 The files of roots (paths as bytes) walked and read by tindel-rank's rules, as the tuple
-([(path, melody)], [(path, reason)], left_out) of paths as bytes. Under tindel.read_collection.)");
+([(path, melody)], [(path, reason, kept)], left_out) of paths as bytes, kept true when the
+melody was read despite the fault. Under tindel.read_collection.)");
 }
 
 }  // namespace tindel::python

@@ -238,8 +238,9 @@ def read_collection(
     if not os.path.exists(root):
         raise FileNotFoundError(2, "No such file or directory", os.fsdecode(folder))
     melodies, skipped, left_out = _read_collection([root], ext, track, channel, highest)
-    for path, reason in skipped:
-        warnings.warn(f"skipping '{os.fsdecode(path)}': {reason}", stacklevel=2)
+    for path, reason, kept in skipped:
+        warnings.warn(f"'{os.fsdecode(path)}': {reason}" if kept else
+                      f"skipping '{os.fsdecode(path)}': {reason}", stacklevel=2)
     if left_out:
         plural = "" if left_out == 1 else "s"
         warnings.warn(f"left out {left_out} document{plural} (.txt, .md, .pdf, .html, .json, .csv "
