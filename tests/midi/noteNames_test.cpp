@@ -19,7 +19,10 @@ std::string nameOf(int pitch, bool flat) {
                                            "F#", "G",  "G#", "A",  "A#", "B"};
     static const char* const flats[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
                                           "Gb", "G",  "Ab", "A",  "Bb", "B"};
-    return (flat ? flats : sharps)[pitch % 12] + std::to_string(pitch / 12 - 1);
+    // Through a pointer: g++ 12 under the sanitizers takes the first element of either array
+    // when the conditional of the two arrays is indexed.
+    const char* const* names = flat ? flats : sharps;
+    return names[pitch % 12] + std::to_string(pitch / 12 - 1);
 }
 
 TEST(NoteNames, EveryPitchByNameAndNumber) {
