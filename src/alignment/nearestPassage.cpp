@@ -26,12 +26,13 @@ PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
 }
 
 PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
-                      int cutoff, std::uint8_t* marks) {
+                      int cutoff, std::uint8_t* marks, const detail::Cancel& cancel) {
     if (n == 0) return {m, 0};
     // Row i - 1 and row i of the table; row 0 all zero, column 0 holds i.
     std::vector<int> above(static_cast<std::size_t>(n) + 1, 0),
         row(static_cast<std::size_t>(n) + 1);
     for (int i = 1; i <= m; ++i) {
+        detail::stopIfRequested(cancel);
         nextRow(A, i, B, n, t, above, row, i);
         const int least = *std::min_element(above.begin(), above.end());
         if (least > cutoff) return {least, 0};
@@ -46,7 +47,7 @@ PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int
 }
 
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
-                              bool prune, int cutoff) {
+                              bool prune, int cutoff, const detail::Cancel& cancel) {
     const std::size_t m = pattern.sequence.size(), n = text.size();
     // The empty passage: m deletions under any transposition, so t = 0, and end 0.
     NearestPassage best{static_cast<int>(m), 0, 0};
@@ -56,6 +57,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
     const std::vector<unsigned char> B = padded(text);
     for (const int t : candidates) {
+        detail::stopIfRequested(cancel);
         // Every distance is at most m, so a cutoff of m lets each table run to its end.
         const int within = prune ? std::min(best.distance, cutoff) : static_cast<int>(m);
         if (prune) {
@@ -72,7 +74,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
         }
         const PassageEnd found = nearestEnd(pattern.padded.data(), static_cast<int>(m), B.data(),
-                                            static_cast<int>(n), t, within, nullptr);
+                                            static_cast<int>(n), t, within, nullptr, cancel);
         if (found.distance > within) continue;
         if (found.distance < best.distance ||
             (found.distance == best.distance && preferredTransposition(t, best.transposition)))

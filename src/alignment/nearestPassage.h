@@ -35,9 +35,9 @@ struct PassageEnd {
 // soon as no end can come within cutoff (the row minima never fall), returning a distance above
 // cutoff (not the least) and end 0. When marks is given (n bytes), sets marks[j - 1] to 1 for
 // each end j at distance cutoff or less, and leaves the other bytes as they are. Reads the
-// sequences only.
+// sequences only. Stops with detail::Cancelled, between two rows, once cancel is requested.
 PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
-                      int cutoff, std::uint8_t* marks);
+                      int cutoff, std::uint8_t* marks, const detail::Cancel& cancel = {});
 
 // The nearest passage over every transposition: its distance, its t and its end (1-based, the
 // position after its last symbol).
@@ -54,8 +54,9 @@ struct NearestPassage {
 // LCS of the whole text) show they cannot reach min(best so far, cutoff) are skipped, so the
 // result is exact only when its distance is at most cutoff; without prune, it is always exact.
 // Reads its inputs only.
+// Stops with detail::Cancelled, between two transpositions, once cancel is requested.
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
-                              bool prune, int cutoff);
+                              bool prune, int cutoff, const detail::Cancel& cancel = {});
 
 // The latest start s (0-based) with indel distance exactly `distance` between pattern + t and
 // text[s..end), where `distance` is the least over all substrings of text (nearestPassage): the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "matches/transposition.h"
+#include "structures/cancel.h"
 
 namespace tindel::detail {
 
@@ -51,7 +52,9 @@ struct bestTransposition {
     std::size_t lcs;
     int transposition;
 };
+// Stops with tindel::detail::Cancelled, between two transpositions, once cancel is requested.
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
-                                  std::size_t n, std::size_t minLcs = 0);
+                                  std::size_t n, std::size_t minLcs = 0,
+                                  const tindel::detail::Cancel& cancel = {});
 
 }  // namespace tindel::detail

@@ -57,6 +57,13 @@ void offerShared(SharedTop& shared, const BarCopy& copy, Ranked&& entry) {
     if (offer(shared.top, std::move(entry))) shared.version.fetch_add(1, std::memory_order_release);
 }
 
+// The threads for `items` pieces of work: no more than there are pieces, one (the calling thread
+// alone) for a single one or none.
+unsigned threadsFor(int workers, std::size_t items) {
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(items, 1, workerCount(workers)));
+}
+
 std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     std::vector<PreparedPattern> prepared;
     prepared.reserve(queries.size());
@@ -64,10 +71,12 @@ std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     return prepared;
 }
 
-// Ranks the fetched items against each query; done (may be empty) is called after each item.
+// Ranks the fetched items against each query on `threads` threads; done (may be empty) is
+// called after each item.
 std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
                                              const std::function<void()>& done,
-                                             const RankOptions& options) {
+                                             const RankOptions& options, unsigned threads,
+                                             const detail::Cancel& cancel) {
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     std::vector<SharedTop> tops(queries.size());
     for (SharedTop& shared : tops) {
@@ -76,7 +85,7 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
     }
     // The cutoff is the bar from the start; the best N's bar takes over once it is tighter.
     const std::optional<Score> cutoff = cutoffBar(options);
-    runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
+    runWorkers(threads, [&](const std::atomic<bool>& stop) {
         std::vector<BarCopy> copies(queries.size());
         Fetched item;
         while (!stop && fetch(item)) {
@@ -84,7 +93,7 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
                 const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
                                               cutoff ? &*cutoff : nullptr, options.measure);
                 const std::optional<Score> score =
-                    scoreWithin(prepared[q], item.melody, options, bar);
+                    scoreWithin(prepared[q], item.melody, options, bar, cancel);
                 if (score && withinCutoff(*score, options))
                     offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
@@ -126,22 +135,37 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
 
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
                             const RankOptions& options) {
+    return detail::extract(query, choices, options, {});
+}
+
+std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> choices,
+                                    const RankOptions& options, const Cancel& cancel) {
     checkLength("extract", "query", query);
     for (std::size_t c = 0; c < choices.size(); ++c)
         checkLength("extract", "choices[" + std::to_string(c) + "]", choices[c]);
     std::atomic<std::size_t> next{0};
     const Fetch fetch = [&](Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= choices.size()) return false;
+        if (index >= choices.size() || cancel.requested()) return false;
         item.index = index;
         item.melody = choices[index];
         return true;
     };
-    return rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options).front();
+    std::vector<Ranked> best = rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options,
+                                           threadsFor(options.workers, choices.size()), cancel)
+                                   .front();
+    stopIfRequested(cancel);
+    return best;
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers) {
+    return detail::cdist(queries, choices, measure, k, workers, {});
+}
+
+std::vector<Score> detail::cdist(std::span<const Sequence> queries,
+                                 std::span<const Sequence> choices, Measure measure, int k,
+                                 int workers, const Cancel& cancel) {
     for (std::size_t q = 0; q < queries.size(); ++q)
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
     for (std::size_t c = 0; c < choices.size(); ++c)
@@ -151,13 +175,17 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     options.measure = measure;
     options.k = k;
     std::vector<Score> scores(queries.size() * choices.size());
+    // One pair at a time, choice by choice, each choice against every query in turn.
     std::atomic<std::size_t> next{0};
-    runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
-        for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
-            for (std::size_t q = 0; q < prepared.size(); ++q)
-                scores[q * choices.size() + c] =
-                    *scoreWithin(prepared[q], choices[c], options, nullptr);
+    runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
+        for (std::size_t pair = next++; !stop && !cancel.requested() && pair < scores.size();
+             pair = next++) {
+            const std::size_t c = pair / queries.size(), q = pair % queries.size();
+            scores[q * choices.size() + c] =
+                *scoreWithin(prepared[q], choices[c], options, nullptr, cancel);
+        }
     });
+    stopIfRequested(cancel);
     return scores;
 }
 
@@ -170,7 +198,8 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     std::mutex lock;
     std::size_t counter = 0;
     bool ended = false;
-    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options);
+    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options,
+                       workerCount(options.workers), {});
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,

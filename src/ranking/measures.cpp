@@ -55,7 +55,8 @@ Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
 }
 
 std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar) {
+                                 const RankOptions& options, const Score* bar,
+                                 const detail::Cancel& cancel) {
     if (!options.prune) return unprunedGlobal(query, item);
     const std::size_t m = query.sequence.size(), n = item.size();
     // d = m + n - 2 lcs <= limit needs lcs >= (m + n - limit) / 2, rounded up.
@@ -67,7 +68,7 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.sequence.data(), m, item.data(), n, minLcs);
+        bitParallelBest(query.sequence.data(), m, item.data(), n, minLcs, cancel);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
@@ -85,8 +86,9 @@ void withStart(Score& score, const PreparedPattern& query, Sequence item) {
 
 // The local measure, no better than cutoff wanted: exact only when its distance is at most
 // cutoff (see nearestPassage).
-Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cutoff) {
-    const NearestPassage nearest = nearestPassage(query, item, prune, cutoff);
+Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cutoff,
+                 const detail::Cancel& cancel) {
+    const NearestPassage nearest = nearestPassage(query, item, prune, cutoff, cancel);
     Score score = lengths(query.sequence.size(), item.size());
     score.distance = nearest.distance;
     score.transposition = nearest.transposition;
@@ -95,7 +97,8 @@ Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cu
 }
 
 std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence item,
-                                      const RankOptions& options, const Score* bar) {
+                                      const RankOptions& options, const Score* bar,
+                                      const detail::Cancel& cancel) {
     const std::size_t m = query.sequence.size(), n = item.size();
     const int k = options.k;
     Score score = lengths(m, n);
@@ -106,7 +109,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     if (static_cast<long long>(k) >= static_cast<long long>(m)) {
         // Deleting all of the query costs m: every end position is an occurrence, and the
         // closest is the local measure.
-        Score closest = localScore(query, item, options.prune, static_cast<int>(m));
+        Score closest = localScore(query, item, options.prune, static_cast<int>(m), cancel);
         closest.occurrences = n;
         withStart(closest, query, item);
         return closest;
@@ -127,7 +130,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     }
     for (const int t : transpositions) {
         const PassageEnd found = nearestEnd(query.padded.data(), static_cast<int>(m), text.data(),
-                                            static_cast<int>(n), t, k, marks.data());
+                                            static_cast<int>(n), t, k, marks.data(), cancel);
         if (found.distance > k) continue;
         if (score.distance < 0 || found.distance < score.distance ||
             (found.distance == score.distance && preferredTransposition(t, score.transposition))) {
@@ -144,23 +147,24 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
 }  // namespace
 
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar) {
+                                 const RankOptions& options, const Score* bar,
+                                 const detail::Cancel& cancel) {
     if (!options.prune) bar = nullptr;
     switch (options.measure) {
         case Measure::local: {
             const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
-            Score local = localScore(query, item, options.prune, cutoff);
+            Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
             withStart(local, query, item);
             return local;
         }
         case Measure::occurrences:
-            return occurrencesScore(query, item, options, bar);
+            return occurrencesScore(query, item, options, bar, cancel);
         case Measure::global:
         case Measure::normalized:
             break;
     }
-    return globalScore(query, item, options, bar);
+    return globalScore(query, item, options, bar, cancel);
 }
 
 void checkLength(const char* function, std::string_view name, Sequence sequence) {

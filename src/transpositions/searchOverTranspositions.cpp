@@ -51,10 +51,12 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
-std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt) {
+std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt,
+                                                        const tindel::detail::Cancel& cancel) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     std::vector<int> distance(static_cast<size_t>(n) + 1);
     forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        tindel::detail::stopIfRequested(cancel);
         sparseEndDistances(m, n, &Mt[transpositionSlot(t)], distance.data());
         keepBest(n, distance.data(), t, ends);
     });
@@ -64,10 +66,12 @@ std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matc
 std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
                                                        const unsigned char* B, int m, int n,
                                                        int** D,
-                                                       const matchingTranspositions& matching) {
+                                                       const matchingTranspositions& matching,
+                                                       const tindel::detail::Cancel& cancel) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
-        fillSearchTable(A, B, m, n, D, t);
+        tindel::detail::stopIfRequested(cancel);
+        fillSearchTable(A, B, m, n, D, t, cancel);
         keepBest(n, D[m], t, ends);
     });
     return ends;
