@@ -159,20 +159,22 @@ TINDEL_EXPORT std::optional<Measure> parseMeasure(std::string_view name);
 // - local: distance is the least indel distance between query + t and a passage (substring) of
 //   the item, the empty one included, so at most |query|, over all t (the free-start table of
 //   the dense search); transposition its t (same tie rule) and end the 1-based position of the
-//   passage's last symbol, the earliest one; as alignLocal finds them. When no symbol matches
+//   passage's last symbol, the earliest one, and start the 1-based position of its first symbol
+//   (of the shortest such passage ending there); as alignLocal finds them. When no symbol matches
 //   under any t (an empty query or item included) the nearest passage is the empty one:
-//   distance |query|, transposition 0, end 0.
+//   distance |query|, transposition 0, start and end 0.
 // - occurrences: occurrences is the number of end positions 1..|item| of passages within
 //   distance k of query + t for some t, as searchOccurrences with Method::dense lists them and
-//   tindel's dense Search counts them (every end when k >= |query|); distance, transposition and
-//   end describe the closest occurrence as the local measure does, and are -1, 0, 0 when there
-//   is none.
+//   tindel's dense Search counts them (every end when k >= |query|); distance, transposition,
+//   start and end describe the closest occurrence as the local measure does, and are -1, 0, 0, 0
+//   when there is none.
 // queryLength and itemLength are the two lengths.
 struct Score {
     int distance = 0;
     int transposition = 0;
     std::size_t end = 0;
     std::size_t occurrences = 0;
+    std::size_t start = 0;
     std::size_t queryLength = 0;
     std::size_t itemLength = 0;
 };
@@ -199,6 +201,9 @@ struct RankOptions {
     std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
     bool prune = true;        // skip transpositions and items that cannot rank (same results)
     int workers = 0;          // threads; 0 or less uses every core this process may run on
+    // Keep only the items whose score's value (scoreValue) is at most cutoff, or at least
+    // cutoff for occurrences; the pruning starts from it. Nothing: every item may rank.
+    std::optional<double> cutoff;
 };
 
 // The number of threads that workers asks for: itself when positive, else every core that the

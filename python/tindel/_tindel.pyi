@@ -45,6 +45,7 @@ def extract(
     measure: Measure = "global",
     workers: int = -1,
     k: Optional[int] = None,
+    score_cutoff: Optional[float] = None,
 ) -> List[Tuple[int, Union[int, float], int]]: ...
 def cdist(
     queries: Iterable[SequenceLike],
@@ -76,7 +77,7 @@ def _collect(
 ) -> Dict[str, int]: ...
 
 # Rows (query, item, value, distance, transposition, end, occurrences, query_length,
-# item_length, closest) of the best `limit` packed choices per query, for tindel.rank.
+# item_length, closest, start) of the best `limit` packed choices per query, for tindel.rank.
 def _rank(
     queries: Iterable[SequenceLike],
     data: bytes,
@@ -86,10 +87,15 @@ def _rank(
     measure: Measure,
     workers: int,
     k: Optional[int],
-) -> List[Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool]]: ...
+) -> List[Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool, int]]: ...
+def notes(text: str) -> bytes: ...
 def _alignment_svg(
-    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
+    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None, local: bool = False
 ) -> str: ...
+def _read_collection(
+    roots: List[bytes], ext: Optional[str], track: Optional[int], channel: Optional[int],
+    highest: bool
+) -> Tuple[List[Tuple[bytes, bytes]], List[Tuple[bytes, str, bool]], int]: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
 def _merge_ranked(
     entries: List[Tuple[int, Union[int, float], int]],

@@ -29,7 +29,7 @@ from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Tuple,
 import numpy
 import distributed
 
-from . import _rank, _tindel
+from . import Match, _rank, _split, _tindel
 
 if TYPE_CHECKING:
     import pandas
@@ -242,8 +242,9 @@ def cdist(
     timeout: seconds after which the call gives up, cancels what it started and raises
         TimeoutError; by default it waits as long as it takes.
     """
-    _, rows = _rank.named_sequences(queries, "queries")
-    _, columns = _rank.named_sequences(choices, "choices")
+    # Mappings of names to melodies give their melodies, in order, as in tindel.cdist.
+    _, rows = _rank.named_sequences(_split(queries)[1], "queries")
+    _, columns = _rank.named_sequences(_split(choices)[1], "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
@@ -275,9 +276,10 @@ def extract(
     measure: str = "global",
     k: Optional[int] = None,
     timeout: Optional[float] = None,
-) -> List[Tuple[int, Union[int, float], int]]:
+) -> List[Match]:
     """tindel.extract(query, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: the same list of (index, score, transposition). The choices are scattered to every
+    cluster: the same list of Match (name, score, transposition, index) as tindel.extract;
+    choices may be a mapping of names to melodies, as there. The choices are scattered to every
     worker once; each task ranks `block` of them, and the best of every task are merged here.
 
     client: the distributed.Client to run on; by default the current one.
@@ -286,7 +288,8 @@ def extract(
         TimeoutError; by default it waits as long as it takes.
     """
     melody = _tindel._as_bytes(query, "query")
-    _, items = _rank.named_sequences(choices, "choices")
+    names, values = _split(choices)
+    _, items = _rank.named_sequences(values, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local extract checks limit, measure and k.
@@ -304,4 +307,6 @@ def extract(
     candidates = [entry for part in parts for entry in part]
     # Merged in the library's order of rankings, the one the local extract sorts by.
     lengths = [len(items[index]) for index, _, _ in candidates]
-    return _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
+    best = _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
+    return [Match(index if names is None else names[index], score, transposition, index)
+            for index, score, transposition in best]

@@ -85,21 +85,26 @@ std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, 
         shared.top.limit = options.limit;
     }
     std::atomic<unsigned> workers{0};
+    // The cutoff is the bar from the start; the best N's bar takes over once it is tighter.
+    const std::optional<Score> cutoff = cutoffBar(options);
     runWorkers(threads, [&](const std::atomic<bool>& stop) {
         const unsigned worker = workers++;
         std::vector<BarCopy> copies(queries.size());
         const CurrentBar bars = [&](std::size_t q) -> std::optional<Score> {
-            const Score* bar = currentBar(tops[q], copies[q]);
+            const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+                                          cutoff ? &*cutoff : nullptr, options.measure);
             if (bar == nullptr) return std::nullopt;
             return *bar;
         };
         Fetched item;
         while (!stop && fetch(worker, bars, item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
-                const Score* bar = currentBar(tops[q], copies[q]);
+                const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+                                              cutoff ? &*cutoff : nullptr, options.measure);
                 const std::optional<Score> score =
                     scoreWithin(prepared[q], item.melody, options, bar, cancel);
-                if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
+                if (score && withinCutoff(*score, options))
+                    offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
         }

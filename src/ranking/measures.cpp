@@ -76,6 +76,14 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
     return score;
 }
 
+// Sets the start of score's passage (1-based) from its end, transposition and distance; none
+// for the empty passage (end 0). Costs a table of |query| * (|query| + distance) cells.
+void withStart(Score& score, const PreparedPattern& query, Sequence item) {
+    if (score.end == 0 || score.distance < 0) return;
+    score.start = passageStart(query.sequence, item, score.transposition, score.end,
+                               score.distance) + 1;
+}
+
 // The local measure, no better than cutoff wanted: exact only when its distance is at most
 // cutoff (see nearestPassage).
 Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cutoff,
@@ -103,6 +111,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // closest is the local measure.
         Score closest = localScore(query, item, options.prune, static_cast<int>(m), cancel);
         closest.occurrences = n;
+        withStart(closest, query, item);
         return closest;
     }
     std::vector<std::uint8_t> marks(n, 0);
@@ -131,6 +140,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         }
     }
     for (const std::uint8_t mark : marks) score.occurrences += mark;
+    withStart(score, query, item);
     return score;
 }
 
@@ -145,6 +155,7 @@ std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
             const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
             Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
+            withStart(local, query, item);
             return local;
         }
         case Measure::occurrences:

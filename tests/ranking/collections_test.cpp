@@ -91,6 +91,56 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
     }
 }
 
+// A cutoff keeps exactly the scores within it, whatever the pruning, the limit and the threads:
+// the bar it starts the pruning from never drops a score that lies within it, also at the
+// cutoff itself and for normalized cutoffs between two fractions.
+TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
+    const std::vector<Melody> items = collection(200, 31);
+    const std::vector<tindel::Sequence> choices = views(items);
+    const Melody query = items[7];
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+        std::vector<Ranked> all;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
+        std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
+            return tindel::compareScores(a.score, b.score, measure) < 0;
+        });
+        std::vector<double> cutoffs = {-1, 1e300};
+        for (const std::size_t at : {std::size_t{3}, all.size() / 2})
+            for (const double nudge : {0.0, -1e-9, 0.5})
+                cutoffs.push_back(tindel::scoreValue(all[at].score, measure) + nudge);
+        for (const double cutoff : cutoffs) {
+            std::vector<Ranked> within;
+            for (const Ranked& each : all) {
+                const double value = tindel::scoreValue(each.score, measure);
+                if (measure == Measure::occurrences ? value >= cutoff : value <= cutoff)
+                    within.push_back(each);
+            }
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{5}})
+                for (const bool prune : {true, false})
+                    for (const int workers : {1, 8}) {
+                        SCOPED_TRACE(std::string(tindel::measureName(measure)) + " cutoff " +
+                                     std::to_string(cutoff) + " limit " + std::to_string(limit) +
+                                     " workers " + std::to_string(workers) +
+                                     (prune ? " pruned" : ""));
+                        tindel::RankOptions options;
+                        options.measure = measure;
+                        options.k = 3;
+                        options.limit = limit;
+                        options.prune = prune;
+                        options.workers = workers;
+                        options.cutoff = cutoff;
+                        const std::vector<Ranked> expected(
+                            within.begin(), limit == 0 || within.size() < limit
+                                                ? within.end()
+                                                : within.begin() + static_cast<long>(limit));
+                        expectSameRanking(tindel::extract(query, choices, options), expected);
+                    }
+        }
+    }
+}
+
 TEST(Collections, CdistHoldsEveryPairwiseScore) {
     const std::vector<Melody> queries = collection(7, 5), items = collection(40, 6);
     for (const Measure measure : {Measure::global, Measure::local, Measure::occurrences}) {
