@@ -81,13 +81,16 @@ struct Occurrence {
 
 // The end positions in text of the passages that lie within indel distance k of pattern + t for
 // some transposition t under which at least one symbol of pattern matches one of text. Each end
-// is listed once, in increasing order. Offers dense and sparse, which list what the two searches
-// of the tindel report count: dense every passage, the empty one included (so for
-// k >= |pattern| every end position occurs, and an empty pattern occurs everywhere at t = 0 when
-// k >= 0); sparse only passages that hold at least one matched pair, the distance counted over
-// those (so an empty pattern occurs nowhere). For k < |pattern| the two agree.
+// is listed once, in increasing order. Offers bitParallel, dense and sparse. dense and sparse
+// list what the two searches of the tindel report count: dense every passage, the empty one
+// included (so for k >= |pattern| every end position occurs, and an empty pattern occurs
+// everywhere at t = 0 when k >= 0); sparse only passages that hold at least one matched pair, the
+// distance counted over those (so an empty pattern occurs nowhere). For k < |pattern| the two
+// agree. bitParallel lists exactly what dense lists, from the same table kept as bit vectors of
+// its column differences: time |text| * ceil(|pattern| / 64) word steps per transposition, memory
+// 2 kB per 64 symbols of the pattern.
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
-                                                        Method method = Method::dense);
+                                                        Method method = Method::bitParallel);
 
 // ---- Alignments: which symbols match, under which transposition ----
 

@@ -84,7 +84,7 @@ def test_search_lists_each_end_with_its_transposition_and_distance():
     (lambda: tindel.gap_limited_distance(b"a", b"b", 1, method="bitparallel"),
      "method: gap_limited_distance offers 'dense' or 'sparse', not 'bitparallel'"),
     (lambda: tindel.search(b"a", b"b", 1, method="sparsefast"),
-     "method: search offers 'dense' or 'sparse', not 'sparsefast'"),
+     "method: search offers 'bitparallel', 'dense' or 'sparse', not 'sparsefast'"),
     (lambda: tindel.gap_limited_distance(b"a", b"b", 2**40), "alpha: expected an int from"),
 ])
 def test_bad_methods_and_numbers_are_value_errors(call, message):

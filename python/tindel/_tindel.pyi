@@ -23,7 +23,10 @@ def transposition_invariant_distance(
     a: SequenceLike, b: SequenceLike, method: Method = "bitparallel"
 ) -> Tuple[int, int]: ...
 def search(
-    pattern: SequenceLike, text: SequenceLike, k: int, method: Literal["dense", "sparse"] = "dense"
+    pattern: SequenceLike,
+    text: SequenceLike,
+    k: int,
+    method: Literal["bitparallel", "dense", "sparse"] = "bitparallel",
 ) -> List[Tuple[int, int, int]]: ...
 # (distance, transposition, pairs): pairs are the matched (i, j), 0-based, increasing in both.
 Alignment = Tuple[int, int, List[Tuple[int, int]]]

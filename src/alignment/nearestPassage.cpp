@@ -50,11 +50,10 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const std::size_t m = pattern.sequence.size(), n = text.size();
     // The empty passage: m deletions under any transposition, so t = 0, and end 0.
     NearestPassage best{static_cast<int>(m), 0, 0};
-    const transpositionBounds bounds =
-        histogramBounds(pattern.counts, countSymbols(text.data(), n));
+    const symbolCounts textCounts = countSymbols(text.data(), n);
+    const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
     const std::vector<int> candidates =
         prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
-    const std::vector<unsigned char> B = padded(text);
     for (const int t : candidates) {
         // Every distance is at most m, so a cutoff of m lets each table run to its end.
         const int within = prune ? std::min(best.distance, cutoff) : static_cast<int>(m);
@@ -71,8 +70,9 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             const std::size_t lcs = bitParallelLcs(pattern.masks, text.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
         }
-        const PassageEnd found = nearestEnd(pattern.padded.data(), static_cast<int>(m), B.data(),
-                                            static_cast<int>(n), t, within, nullptr);
+        const detail::PassageCounts counts{&pattern.counts, &textCounts, bounds[t + 255]};
+        const PassageEnd found = detail::passageEnds(pattern.masks, m, text.data(), n, t, within,
+                                                     nullptr, prune ? &counts : nullptr);
         if (found.distance > within) continue;
         if (found.distance < best.distance ||
             (found.distance == best.distance && preferredTransposition(t, best.transposition)))

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "distance/bitParallel.h"
+#include "distance/passageBits.h"
 
 namespace tindel {
 
@@ -23,13 +24,9 @@ struct PreparedPattern {
 };
 PreparedPattern preparePattern(std::span<const std::uint8_t> pattern);
 
-// The least distance over the ends and the earliest end that reaches it (1-based).
-struct PassageEnd {
-    int distance;
-    std::size_t end;
-};
+using detail::PassageEnd;
 
-// Fills the free-start table (row 0 all 0, so a passage may start anywhere at no cost) of
+// The dense reference of passageEnds (distance/passageBits.h), for the tests: fills the free-start table (row 0 all 0, so a passage may start anywhere at no cost) of
 // A[1..m] + t against B[1..n], both padded, keeping two rows only, and returns the least value of
 // its last row over the ends 1..n with the earliest end reaching it; {m, 0} when n is 0. Stops as
 // soon as no end can come within cutoff (the row minima never fall), returning a distance above
@@ -49,7 +46,7 @@ struct NearestPassage {
 
 // The least distance between pattern + t and any substring of text (the empty one included,
 // at distance m), over all t; among the transpositions reaching it the least |t|, the lower on a
-// tie; under that t the earliest end (nearestEnd). When nothing comes nearer than the empty
+// tie; under that t the earliest end (passageEnds, the bit-parallel kernel). When nothing comes nearer than the empty
 // passage, t and end are 0. With prune, transpositions whose bounds (symbol histograms, then the
 // LCS of the whole text) show they cannot reach min(best so far, cutoff) are skipped, so the
 // result is exact only when its distance is at most cutoff; without prune, it is always exact.

@@ -101,8 +101,13 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
 }
 
 std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
-    requireDenseOrSparse("searchOccurrences", method);
+    if (method != Method::dense && method != Method::sparse && method != Method::bitParallel)
+        notOffered("searchOccurrences", method, "dense, sparse or bitParallel");
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
+    if (method == Method::bitParallel)
+        return within(bitParallelEndsOverTranspositions(A.data(), B.data(), m, n,
+                                                        matchingOf(A.data(), B.data(), m, n)),
+                      k);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),

@@ -103,8 +103,8 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         return closest;
     }
     std::vector<std::uint8_t> marks(n, 0);
-    const transpositionBounds bounds = histogramBounds(query.counts, countSymbols(item.data(), n));
-    const std::vector<unsigned char> text = padded(item);
+    const symbolCounts itemCounts = countSymbols(item.data(), n);
+    const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
     std::vector<int> transpositions;
     if (options.prune) {
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item).
@@ -116,8 +116,9 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         transpositions = transpositionsWithMatches(bounds);
     }
     for (const int t : transpositions) {
-        const PassageEnd found = nearestEnd(query.padded.data(), static_cast<int>(m), text.data(),
-                                            static_cast<int>(n), t, k, marks.data());
+        const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[t + 255]};
+        const PassageEnd found = detail::passageEnds(query.masks, m, item.data(), n, t, k,
+                                                     marks.data(), &counts);
         if (found.distance > k) continue;
         if (score.distance < 0 || found.distance < score.distance ||
             (found.distance == score.distance && preferredTransposition(t, score.transposition))) {

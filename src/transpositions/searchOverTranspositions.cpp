@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "distance/passageBits.h"
 #include "search/denseSearch.h"
 #include "search/sparseSearch.h"
 
@@ -67,6 +68,21 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
         fillSearchTable(A, B, m, n, D, t);
         keepBest(n, D[m], t, ends);
+    });
+    return ends;
+}
+
+std::vector<leastDistance> bitParallelEndsOverTranspositions(
+    const unsigned char* A, const unsigned char* B, int m, int n,
+    const matchingTranspositions& matching) {
+    std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
+    const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
+    // Entry 0 stays unused, as in the dense table's last row.
+    std::vector<int> distance(static_cast<size_t>(n) + 1);
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
+        tindel::detail::passageDistances(masks, static_cast<size_t>(m), B + 1,
+                                         static_cast<size_t>(n), t, distance.data() + 1);
+        keepBest(n, distance.data(), t, ends);
     });
     return ends;
 }

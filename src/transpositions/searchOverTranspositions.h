@@ -40,3 +40,9 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
                                                        const unsigned char* B, int m, int n,
                                                        int** D,
                                                        const matchingTranspositions& matching);
+
+// The same distances by the bit-parallel kernel (distance/passageBits.h), equal to those of
+// denseEndsOverTranspositions entry for entry, reading A[1..m] and B[1..n] (padded buffers).
+std::vector<leastDistance> bitParallelEndsOverTranspositions(
+    const unsigned char* A, const unsigned char* B, int m, int n,
+    const matchingTranspositions& matching);
