@@ -1,6 +1,7 @@
 #include "alignment/nearestPassage.h"
 
 #include <algorithm>
+#include <array>
 
 #include "structures/indelTable.h"
 
@@ -54,10 +55,35 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
     const std::vector<int> candidates =
         prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
+    // Every distance is at most m, so without prune every exact one counts.
+    const int limit = prune ? cutoff : static_cast<int>(m);
+    // The transpositions to compute go through the kernel four at a time; a lone one left over
+    // when pruning goes alone, with the kernel's early stop.
+    std::array<int, detail::passageLanes> batch;
+    std::size_t count = 0;
+    const auto flush = [&] {
+        std::array<PassageEnd, detail::passageLanes> ends;
+        if (count == 1 && prune) {
+            const detail::PassageCounts counts{&pattern.counts, &textCounts,
+                                               bounds[batch[0] + 255]};
+            ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
+                                          std::min(best.distance, cutoff), nullptr, &counts);
+        } else {
+            detail::passageEndsBatch(pattern.masks, m, text.data(), n, batch.data(), count, 0,
+                                     nullptr, ends.data());
+        }
+        for (std::size_t l = 0; l < count; ++l) {
+            const PassageEnd found = ends[l];
+            const int t = batch[l];
+            if (found.distance > std::min(best.distance, limit)) continue;
+            if (found.distance < best.distance || preferredTransposition(t, best.transposition))
+                best = {found.distance, t, found.end};
+        }
+        count = 0;
+    };
     for (const int t : candidates) {
-        // Every distance is at most m, so a cutoff of m lets each table run to its end.
-        const int within = prune ? std::min(best.distance, cutoff) : static_cast<int>(m);
         if (prune) {
+            const int within = std::min(best.distance, cutoff);
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
             // fall from here on.
             const long long lower =
@@ -70,14 +96,10 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             const std::size_t lcs = bitParallelLcs(pattern.masks, text.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
         }
-        const detail::PassageCounts counts{&pattern.counts, &textCounts, bounds[t + 255]};
-        const PassageEnd found = detail::passageEnds(pattern.masks, m, text.data(), n, t, within,
-                                                     nullptr, prune ? &counts : nullptr);
-        if (found.distance > within) continue;
-        if (found.distance < best.distance ||
-            (found.distance == best.distance && preferredTransposition(t, best.transposition)))
-            best = {found.distance, t, found.end};
+        batch[count++] = t;
+        if (count == batch.size()) flush();
     }
+    if (count > 0) flush();
     return best;
 }
 

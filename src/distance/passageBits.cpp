@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tindel::detail {
@@ -25,37 +27,52 @@ constexpr int symbols = 256;
 // v = +1 and runs up through rows of v = +1; one starts at a match with v >= 0 or where two
 // arrives at a row of v = 0, and runs up through rows of v = +1. The carries between words are
 // passed in and out.
+// The same step for four transpositions at once, one per 64-bit lane (GCC's vector types, which
+// the four-lane functions below compile to AVX2): the formulas are written once, for both.
+using Lanes = std::uint64_t __attribute__((vector_size(32)));
+using LaneInts = std::int64_t __attribute__((vector_size(32)));
+
+template <typename Word>
 struct Chains {
-    std::uint64_t twoCarry = 0, oneCarry = 1;  // the additions' carries into the next word
-    std::uint64_t twoIn = 0, oneIn = 1;        // the chains' bits handed to the next word's row
+    Word twoCarry, oneCarry;  // the additions' carries into the next word
+    Word twoIn, oneIn;        // the chains' bits handed to the next word's row
 };
 
-// Adds x + y + carry, leaving the carry out in carry.
-inline std::uint64_t addWithCarry(std::uint64_t x, std::uint64_t y, std::uint64_t& carry) {
-    const std::uint64_t partial = x + y;
-    const std::uint64_t sum = partial + carry;
-    carry = static_cast<std::uint64_t>(partial < x) | static_cast<std::uint64_t>(sum < partial);
-    return sum;
+template <typename Word>
+inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
+    const Word zero = Word{} & 0, one = zero + 1;
+    chains = {zero, one, zero, one};
+}
+
+// Sets sum to x + y + carry, leaving the carry out of the top bit in carry (0 or 1). (Results
+// by reference: a 256-bit value returned from a function outside AVX2 code changes the ABI.)
+template <typename Word>
+inline __attribute__((always_inline)) void addWithCarry(const Word& x, const Word& y, Word& carry,
+                                                        Word& sum) {
+    sum = x + y + carry;
+    carry = ((x & y) | ((x | y) & ~sum)) >> 63;
 }
 
 // One word of one column: updates positive and negative from match and returns the chains'
 // bits out of each row (the deficit c' handed down) as two and one.
-inline void stepWord(std::uint64_t& positive, std::uint64_t& negative, std::uint64_t match,
-                     Chains& chains, std::uint64_t& two, std::uint64_t& one) {
-    const std::uint64_t vp = positive, vn = negative;
-    const std::uint64_t zero = ~(vp | vn);
-    const std::uint64_t startTwo = vp & match;
-    const std::uint64_t sumTwo = addWithCarry(vp, startTwo, chains.twoCarry);
+template <typename Word>
+inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
+                                                    Chains<Word>& chains, Word& two, Word& one) {
+    const Word vp = positive, vn = negative;
+    const Word zero = ~(vp | vn);
+    const Word startTwo = vp & match;
+    Word sumTwo, sumOne;
+    addWithCarry(vp, startTwo, chains.twoCarry, sumTwo);
     two = startTwo | (vp & (sumTwo ^ vp ^ startTwo));
-    const std::uint64_t twoAbove = (two << 1) | chains.twoIn;
+    const Word twoAbove = (two << 1) | chains.twoIn;
     chains.twoIn = two >> 63;
-    const std::uint64_t startOne = (match & ~vn) | (~match & zero & twoAbove);
-    const std::uint64_t spanOne = vp | startOne;
-    const std::uint64_t sumOne = addWithCarry(spanOne, startOne, chains.oneCarry);
+    const Word startOne = (match & ~vn) | (~match & zero & twoAbove);
+    const Word spanOne = vp | startOne;
+    addWithCarry(spanOne, startOne, chains.oneCarry, sumOne);
     one = startOne | (vp & (sumOne ^ spanOne ^ startOne));
-    const std::uint64_t oneAbove = (one << 1) | chains.oneIn;
+    const Word oneAbove = (one << 1) | chains.oneIn;
     chains.oneIn = one >> 63;
-    const std::uint64_t minusOrMatch = match | vn;
+    const Word minusOrMatch = match | vn;
     positive = (minusOrMatch & twoAbove) | (~match & ((zero & oneAbove) | vp));
     negative = minusOrMatch & ~oneAbove;
 }
@@ -76,7 +93,8 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t inRange =
                 std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
-            Chains chains;
+            Chains<std::uint64_t> chains;
+            firstChains(chains);
             std::uint64_t two, one;
             stepWord(positive, negative, bits[c % symbols] & inRange, chains, two, one);
             distance += 1 - static_cast<int>((two >> lastBit) & 1) -
@@ -89,7 +107,8 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t* match = c < symbols ? bits + c * words : none.data();
-            Chains chains;
+            Chains<std::uint64_t> chains;
+            firstChains(chains);
             std::uint64_t two = 0, one = 0;
             for (std::size_t w = 0; w <= lastWord; ++w)
                 stepWord(positive[w], negative[w], match[w], chains, two, one);
@@ -107,6 +126,108 @@ void walk(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size
         walkColumns<true>(masks, m, b, n, t, visit);
     else
         walkColumns<false>(masks, m, b, n, t, visit);
+}
+
+// Four lanes from memory, of any alignment.
+inline __attribute__((target("avx2"), always_inline)) void load(const std::uint64_t* p, Lanes& v) {
+    std::memcpy(&v, p, sizeof v);
+}
+
+// The four-lane walk: for each symbol that occurs in b, the four lanes' masks of each word side
+// by side (lanes past count, and symbols outside 0..255 under a lane's t, take mask 0), then the
+// columns as walkColumns takes them. With least, keeps each lane's least distance and earliest
+// end in ends and marks the ends within k (when marks is given); else writes every distance.
+template <bool single, bool least>
+__attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
+                                                  const std::uint8_t* b, std::size_t n,
+                                                  const int* t, std::size_t count, int k,
+                                                  std::uint8_t* marks, PassageEnd* ends,
+                                                  int* distance) {
+    const std::size_t words = masks.words, lanes = passageLanes;
+    std::array<bool, symbols> present{};
+    for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
+    const std::unique_ptr<std::uint64_t[]> table(new std::uint64_t[symbols * words * lanes]);
+    for (int x = 0; x < symbols; ++x) {
+        if (!present[x]) continue;
+        for (std::size_t w = 0; w < words; ++w)
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
+                table[(static_cast<std::size_t>(x) * words + w) * lanes + l] =
+                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w] : 0;
+            }
+    }
+    const unsigned lastBit = static_cast<unsigned>((m - 1) % 64);
+    const std::size_t lastWord = words - 1;
+    LaneInts d = LaneInts{} + static_cast<std::int64_t>(m);
+    LaneInts best = d + 1, end = LaneInts{} & 0;
+    LaneInts active = LaneInts{} & 0;
+    for (std::size_t l = 0; l < count; ++l) active[l] = -1;
+    const LaneInts within = LaneInts{} + static_cast<std::int64_t>(k);
+    Lanes positive = Lanes{} | ~std::uint64_t{0}, negative = Lanes{} & 0;
+    std::unique_ptr<std::uint64_t[]> state;
+    if (!single) {
+        state.reset(new std::uint64_t[2 * words * lanes]);
+        for (std::size_t w = 0; w < words; ++w) {
+            std::memcpy(&state[2 * w * lanes], &positive, sizeof positive);
+            std::memcpy(&state[(2 * w + 1) * lanes], &negative, sizeof negative);
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::uint64_t* column = &table[static_cast<std::size_t>(b[j]) * words * lanes];
+        Chains<Lanes> chains;
+        firstChains(chains);
+        Lanes two, one;
+        if constexpr (single) {
+            Lanes match;
+            load(column, match);
+            stepWord(positive, negative, match, chains, two, one);
+        } else {
+            for (std::size_t w = 0; w <= lastWord; ++w) {
+                Lanes vp, vn, match;
+                load(&state[2 * w * lanes], vp);
+                load(&state[(2 * w + 1) * lanes], vn);
+                load(column + w * lanes, match);
+                stepWord(vp, vn, match, chains, two, one);
+                std::memcpy(&state[2 * w * lanes], &vp, sizeof vp);
+                std::memcpy(&state[(2 * w + 1) * lanes], &vn, sizeof vn);
+            }
+        }
+        const Lanes gained = ((two >> lastBit) & 1) + ((one >> lastBit) & 1);
+        d += 1 - __builtin_convertvector(gained, LaneInts);
+        if constexpr (least) {
+            const LaneInts lower = d < best;
+            best = (d & lower) | (best & ~lower);
+            end = ((LaneInts{} + static_cast<std::int64_t>(j + 1)) & lower) | (end & ~lower);
+            if (marks != nullptr) {
+                const LaneInts near = (d <= within) & active;
+                if ((near[0] | near[1] | near[2] | near[3]) != 0) marks[j] = 1;
+            }
+        } else {
+            for (std::size_t l = 0; l < count; ++l) distance[l * n + j] = static_cast<int>(d[l]);
+        }
+    }
+    if constexpr (least)
+        for (std::size_t l = 0; l < count; ++l)
+            ends[l] = {static_cast<int>(best[l]), static_cast<std::size_t>(end[l])};
+}
+
+bool hasBatchedPassages() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+template <bool least>
+void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+           const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+           int* distance) {
+    if (masks.words == 1)
+        batchColumns<true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else
+        batchColumns<false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
 }
 
 }  // namespace
@@ -167,6 +288,27 @@ PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t*
     });
     if (stopped && best.distance > cutoff) best.end = 0;
     return best;
+}
+
+void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                      std::size_t n, const int* t, std::size_t count, int k,
+                      std::uint8_t* marks, PassageEnd* ends) {
+    if (m == 0 || n == 0 || !hasBatchedPassages()) {
+        for (std::size_t l = 0; l < count; ++l)
+            ends[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr);
+        return;
+    }
+    batch<true>(masks, m, b, n, t, count, k, marks, ends, nullptr);
+}
+
+void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                           std::size_t n, const int* t, std::size_t count, int* distance) {
+    if (m == 0 || n == 0 || !hasBatchedPassages()) {
+        for (std::size_t l = 0; l < count; ++l)
+            passageDistances(masks, m, b, n, t[l], distance + l * n);
+        return;
+    }
+    batch<false>(masks, m, b, n, t, count, 0, nullptr, nullptr, distance);
 }
 
 }  // namespace tindel::detail

@@ -1,5 +1,7 @@
 #include "ranking/measures.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <stdexcept>
 #include <vector>
@@ -115,16 +117,31 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     } else {
         transpositions = transpositionsWithMatches(bounds);
     }
-    for (const int t : transpositions) {
-        const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[t + 255]};
-        const PassageEnd found = detail::passageEnds(query.masks, m, item.data(), n, t, k,
-                                                     marks.data(), &counts);
-        if (found.distance > k) continue;
-        if (score.distance < 0 || found.distance < score.distance ||
-            (found.distance == score.distance && preferredTransposition(t, score.transposition))) {
-            score.distance = found.distance;
-            score.transposition = t;
-            score.end = found.end;
+    // Four transpositions at a time through the kernel; a lone one with its early stop.
+    for (std::size_t first = 0; first < transpositions.size(); first += detail::passageLanes) {
+        const std::size_t count =
+            std::min(detail::passageLanes, transpositions.size() - first);
+        const int* batch = transpositions.data() + first;
+        std::array<PassageEnd, detail::passageLanes> ends;
+        if (count == 1) {
+            const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[batch[0] + 255]};
+            ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
+                                          marks.data(), &counts);
+        } else {
+            detail::passageEndsBatch(query.masks, m, item.data(), n, batch, count, k,
+                                     marks.data(), ends.data());
+        }
+        for (std::size_t l = 0; l < count; ++l) {
+            const PassageEnd found = ends[l];
+            const int t = batch[l];
+            if (found.distance > k) continue;
+            if (score.distance < 0 || found.distance < score.distance ||
+                (found.distance == score.distance &&
+                 preferredTransposition(t, score.transposition))) {
+                score.distance = found.distance;
+                score.transposition = t;
+                score.end = found.end;
+            }
         }
     }
     for (const std::uint8_t mark : marks) score.occurrences += mark;

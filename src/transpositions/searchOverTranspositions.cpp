@@ -1,5 +1,6 @@
 #include "transpositions/searchOverTranspositions.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "distance/passageBits.h"
@@ -77,12 +78,24 @@ std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const matchingTranspositions& matching) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
-    // Entry 0 stays unused, as in the dense table's last row.
-    std::vector<int> distance(static_cast<size_t>(n) + 1);
-    forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
-        tindel::detail::passageDistances(masks, static_cast<size_t>(m), B + 1,
-                                         static_cast<size_t>(n), t, distance.data() + 1);
-        keepBest(n, distance.data(), t, ends);
-    });
+    std::vector<int> searched;
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) { searched.push_back(t); });
+    // Four transpositions at a time; each lane's distances at ends 1..n in a row of distance,
+    // after an unused entry 0 as in the dense table's last row.
+    const std::size_t lanes = tindel::detail::passageLanes, row = static_cast<size_t>(n) + 1;
+    std::vector<int> distance(lanes * row);
+    for (std::size_t first = 0; first < searched.size(); first += lanes) {
+        const std::size_t count = std::min(lanes, searched.size() - first);
+        std::vector<int> packed(count * static_cast<size_t>(n));
+        tindel::detail::passageDistancesBatch(masks, static_cast<size_t>(m), B + 1,
+                                              static_cast<size_t>(n), searched.data() + first,
+                                              count, packed.data());
+        for (std::size_t l = 0; l < count; ++l) {
+            std::copy(packed.begin() + static_cast<long>(l * static_cast<size_t>(n)),
+                      packed.begin() + static_cast<long>((l + 1) * static_cast<size_t>(n)),
+                      distance.begin() + static_cast<long>(l * row + 1));
+            keepBest(n, distance.data() + l * row, searched[first + l], ends);
+        }
+    }
     return ends;
 }

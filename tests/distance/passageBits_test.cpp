@@ -123,4 +123,45 @@ TEST(PassageBits, ShapedPairs) {
     for (const Case& c : cases) checkPair(c.a, c.b, c.t);
 }
 
+// Four transpositions at once (any mix, far ones included, and fewer than four lanes used):
+// each lane's distances, least end and the marks within k as the reference gives them.
+TEST(PassageBits, FourLanesAsTheReference) {
+    std::mt19937 random(77);
+    const std::vector<std::vector<int>> batches = {
+        {0}, {1, -1}, {-3, 0, 2}, {2, 1, 0, -1}, {300, 0, -255, 255}, {5, 5, 5, 5}};
+    for (const std::size_t m : {1, 2, 15, 63, 64, 65, 127, 128, 129, 255})
+        for (const std::size_t n : {0, 1, 64, 301}) {
+            const bytes a = randomBytes(random, m, 60, 66);
+            const bytes b = randomBytes(random, n, 57, 69);
+            const bitMasks masks = makeBitMasks(a.data(), m);
+            for (const std::vector<int>& t : batches) {
+                SCOPED_TRACE("m = " + std::to_string(m) + ", n = " + std::to_string(n) +
+                             ", lanes " + std::to_string(t.size()));
+                std::vector<int> all(t.size() * n, -7);
+                passageDistancesBatch(masks, m, b.data(), n, t.data(), t.size(), all.data());
+                for (const int k : {-1, 0, 3, static_cast<int>(m) / 2}) {
+                    PassageEnd ends[passageLanes];
+                    bytes marks(n, 0), expectedMarks(n, 0);
+                    passageEndsBatch(masks, m, b.data(), n, t.data(), t.size(), k, marks.data(),
+                                     ends);
+                    for (std::size_t l = 0; l < t.size(); ++l) {
+                        const std::vector<int> expected = reference(a, b, t[l]);
+                        ASSERT_EQ(std::vector<int>(all.begin() + static_cast<long>(l * n),
+                                                   all.begin() + static_cast<long>(l * n + n)),
+                                  expected);
+                        PassageEnd least{static_cast<int>(m), 0};
+                        for (std::size_t j = 0; j < n; ++j) {
+                            if (least.end == 0 || expected[j] < least.distance)
+                                least = {expected[j], j + 1};
+                            if (expected[j] <= k) expectedMarks[j] = 1;
+                        }
+                        EXPECT_EQ(ends[l].distance, least.distance) << "lane " << l;
+                        EXPECT_EQ(ends[l].end, least.end) << "lane " << l;
+                    }
+                    EXPECT_EQ(marks, expectedMarks) << "k " << k;
+                }
+            }
+        }
+}
+
 }  // namespace
