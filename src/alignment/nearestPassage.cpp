@@ -57,9 +57,10 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
     // Every distance is at most m, so without prune every exact one counts.
     const int limit = prune ? cutoff : static_cast<int>(m);
-    // The transpositions to compute go through the kernel four at a time; a lone one left over
-    // when pruning goes alone, with the kernel's early stop.
+    // The transpositions to compute go through the kernel several at a time; a lone one left
+    // over when pruning goes alone, with the kernel's early stop.
     std::array<int, detail::passageLanes> batch;
+    const std::size_t batchSize = detail::passageBatch(m);
     std::size_t count = 0;
     const auto flush = [&] {
         std::array<PassageEnd, detail::passageLanes> ends;
@@ -85,19 +86,16 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         if (prune) {
             const int within = std::min(best.distance, cutoff);
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
-            // fall from here on.
+            // fall from here on. (The LCS itself costs a good part of what the kernel costs for
+            // several transpositions at once, and turns too few away to pay.)
             const long long lower =
                 static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
             if (lower > within) break;
             if (lower == best.distance && !preferredTransposition(t, best.transposition))
                 continue;
-            // The same with the LCS of the whole text, by the bit-parallel kernel: far cheaper
-            // than the table and far tighter than the histograms.
-            const std::size_t lcs = bitParallelLcs(pattern.masks, text.data(), n, t);
-            if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
         }
         batch[count++] = t;
-        if (count == batch.size()) flush();
+        if (count == batchSize) flush();
     }
     if (count > 0) flush();
     return best;

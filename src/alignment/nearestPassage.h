@@ -47,8 +47,8 @@ struct NearestPassage {
 // The least distance between pattern + t and any substring of text (the empty one included,
 // at distance m), over all t; among the transpositions reaching it the least |t|, the lower on a
 // tie; under that t the earliest end (passageEnds, the bit-parallel kernel). When nothing comes nearer than the empty
-// passage, t and end are 0. With prune, transpositions whose bounds (symbol histograms, then the
-// LCS of the whole text) show they cannot reach min(best so far, cutoff) are skipped, so the
+// passage, t and end are 0. With prune, transpositions whose symbol histograms show they cannot
+// reach min(best so far, cutoff) are skipped, so the
 // result is exact only when its distance is at most cutoff; without prune, it is always exact.
 // Reads its inputs only.
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,

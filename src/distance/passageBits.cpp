@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <memory>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tindel::detail {
 
@@ -29,8 +34,13 @@ constexpr int symbols = 256;
 // passed in and out.
 // The same step for four transpositions at once, one per 64-bit lane (GCC's vector types, which
 // the four-lane functions below compile to AVX2): the formulas are written once, for both.
+// Patterns of at most 16 or 32 symbols take 16 or 8 narrower lanes.
 using Lanes = std::uint64_t __attribute__((vector_size(32)));
-using LaneInts = std::int64_t __attribute__((vector_size(32)));
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+using Ints64 = std::int64_t __attribute__((vector_size(32)));
+using Ints32 = std::int32_t __attribute__((vector_size(32)));
+using Ints16 = std::int16_t __attribute__((vector_size(32)));
 
 template <typename Word>
 struct Chains {
@@ -46,32 +56,32 @@ inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
 
 // Sets sum to x + y + carry, leaving the carry out of the top bit in carry (0 or 1). (Results
 // by reference: a 256-bit value returned from a function outside AVX2 code changes the ABI.)
-template <typename Word>
+template <typename Word, int top>
 inline __attribute__((always_inline)) void addWithCarry(const Word& x, const Word& y, Word& carry,
                                                         Word& sum) {
     sum = x + y + carry;
-    carry = ((x & y) | ((x | y) & ~sum)) >> 63;
+    carry = ((x & y) | ((x | y) & ~sum)) >> top;
 }
 
 // One word of one column: updates positive and negative from match and returns the chains'
-// bits out of each row (the deficit c' handed down) as two and one.
-template <typename Word>
+// bits out of each row (the deficit c' handed down) as two and one. top is the word's top bit.
+template <typename Word, int top = 63>
 inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
                                                     Chains<Word>& chains, Word& two, Word& one) {
     const Word vp = positive, vn = negative;
     const Word zero = ~(vp | vn);
     const Word startTwo = vp & match;
     Word sumTwo, sumOne;
-    addWithCarry(vp, startTwo, chains.twoCarry, sumTwo);
+    addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
     two = startTwo | (vp & (sumTwo ^ vp ^ startTwo));
     const Word twoAbove = (two << 1) | chains.twoIn;
-    chains.twoIn = two >> 63;
+    chains.twoIn = two >> top;
     const Word startOne = (match & ~vn) | (~match & zero & twoAbove);
     const Word spanOne = vp | startOne;
-    addWithCarry(spanOne, startOne, chains.oneCarry, sumOne);
+    addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
     one = startOne | (vp & (sumOne ^ spanOne ^ startOne));
     const Word oneAbove = (one << 1) | chains.oneIn;
-    chains.oneIn = one >> 63;
+    chains.oneIn = one >> top;
     const Word minusOrMatch = match | vn;
     positive = (minusOrMatch & twoAbove) | (~match & ((zero & oneAbove) | vp));
     negative = minusOrMatch & ~oneAbove;
@@ -128,87 +138,101 @@ void walk(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size
         walkColumns<false>(masks, m, b, n, t, visit);
 }
 
-// Four lanes from memory, of any alignment.
-inline __attribute__((target("avx2"), always_inline)) void load(const std::uint64_t* p, Lanes& v) {
+// A register of lanes from memory, of any alignment.
+template <typename Word>
+inline __attribute__((target("avx2"), always_inline)) void load(const void* p, Word& v) {
     std::memcpy(&v, p, sizeof v);
 }
 
-// The four-lane walk: for each symbol that occurs in b, the four lanes' masks of each word side
-// by side (lanes past count, and symbols outside 0..255 under a lane's t, take mask 0), then the
-// columns as walkColumns takes them. With least, keeps each lane's least distance and earliest
-// end in ends and marks the ends within k (when marks is given); else writes every distance.
-template <bool single, bool least>
+// Whether any lane of a comparison's result is set.
+template <typename Word>
+inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v) {
+    __m256i bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+
+// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its elements of `width` bits
+// hold `width` rows of the pattern each when single, else 64 in each of `words` words): for each
+// symbol that occurs in b, the lanes' masks side by side (lanes past count, and symbols outside
+// 0..255 under a lane's t, take mask 0), then the columns as walkColumns takes them. With least,
+// keeps each lane's least distance and earliest end in ends and marks the ends within k (when
+// marks is given); else writes every distance. Distances stay at most m, so they fit a lane.
+template <typename Word, typename Ints, bool single, bool least>
 __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
                                                   const std::uint8_t* b, std::size_t n,
                                                   const int* t, std::size_t count, int k,
                                                   std::uint8_t* marks, PassageEnd* ends,
                                                   int* distance) {
-    const std::size_t words = masks.words, lanes = passageLanes;
+    using Element = std::remove_cvref_t<decltype(Word{}[0])>;
+    constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    constexpr int top = 8 * sizeof(Element) - 1;
+    const std::size_t words = masks.words;
     std::array<bool, symbols> present{};
     for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
-    const std::unique_ptr<std::uint64_t[]> table(new std::uint64_t[symbols * words * lanes]);
+    const std::unique_ptr<Element[]> table(new Element[symbols * words * lanes]);
     for (int x = 0; x < symbols; ++x) {
         if (!present[x]) continue;
         for (std::size_t w = 0; w < words; ++w)
             for (std::size_t l = 0; l < lanes; ++l) {
                 const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
-                table[(static_cast<std::size_t>(x) * words + w) * lanes + l] =
-                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w] : 0;
+                table[(static_cast<std::size_t>(x) * words + w) * lanes + l] = static_cast<Element>(
+                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
+                                          : 0);
             }
     }
-    const unsigned lastBit = static_cast<unsigned>((m - 1) % 64);
+    const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
-    LaneInts d = LaneInts{} + static_cast<std::int64_t>(m);
-    LaneInts best = d + 1, end = LaneInts{} & 0;
-    LaneInts active = LaneInts{} & 0;
+    Ints d = Ints{} + static_cast<Element>(m);
+    Ints best = d + 1;
+    std::array<std::size_t, lanes> end{};
+    Ints active = Ints{} & 0;
     for (std::size_t l = 0; l < count; ++l) active[l] = -1;
-    const LaneInts within = LaneInts{} + static_cast<std::int64_t>(k);
-    Lanes positive = Lanes{} | ~std::uint64_t{0}, negative = Lanes{} & 0;
-    std::unique_ptr<std::uint64_t[]> state;
+    // d <= k as d <= k clamped to -1..m, which a lane holds.
+    const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
+    const Ints within = Ints{} + static_cast<Element>(clamped);
+    Word positive = Word{} | static_cast<Element>(~Element{0}), negative = Word{} & 0;
+    std::unique_ptr<Word[]> state;
     if (!single) {
-        state.reset(new std::uint64_t[2 * words * lanes]);
+        state.reset(new Word[2 * words]);
         for (std::size_t w = 0; w < words; ++w) {
-            std::memcpy(&state[2 * w * lanes], &positive, sizeof positive);
-            std::memcpy(&state[(2 * w + 1) * lanes], &negative, sizeof negative);
+            state[2 * w] = positive;
+            state[2 * w + 1] = negative;
         }
     }
     for (std::size_t j = 0; j < n; ++j) {
-        const std::uint64_t* column = &table[static_cast<std::size_t>(b[j]) * words * lanes];
-        Chains<Lanes> chains;
+        const Element* column = &table[static_cast<std::size_t>(b[j]) * words * lanes];
+        Chains<Word> chains;
         firstChains(chains);
-        Lanes two, one;
+        Word two, one;
         if constexpr (single) {
-            Lanes match;
+            Word match;
             load(column, match);
-            stepWord(positive, negative, match, chains, two, one);
+            stepWord<Word, top>(positive, negative, match, chains, two, one);
         } else {
             for (std::size_t w = 0; w <= lastWord; ++w) {
-                Lanes vp, vn, match;
-                load(&state[2 * w * lanes], vp);
-                load(&state[(2 * w + 1) * lanes], vn);
+                Word match;
                 load(column + w * lanes, match);
-                stepWord(vp, vn, match, chains, two, one);
-                std::memcpy(&state[2 * w * lanes], &vp, sizeof vp);
-                std::memcpy(&state[(2 * w + 1) * lanes], &vn, sizeof vn);
+                stepWord<Word, top>(state[2 * w], state[2 * w + 1], match, chains, two, one);
             }
         }
-        const Lanes gained = ((two >> lastBit) & 1) + ((one >> lastBit) & 1);
-        d += 1 - __builtin_convertvector(gained, LaneInts);
+        const Word gained = ((two >> lastBit) & 1) + ((one >> lastBit) & 1);
+        d += 1 - reinterpret_cast<const Ints&>(gained);
         if constexpr (least) {
-            const LaneInts lower = d < best;
-            best = (d & lower) | (best & ~lower);
-            end = ((LaneInts{} + static_cast<std::int64_t>(j + 1)) & lower) | (end & ~lower);
-            if (marks != nullptr) {
-                const LaneInts near = (d <= within) & active;
-                if ((near[0] | near[1] | near[2] | near[3]) != 0) marks[j] = 1;
+            // A lane's least falls at most m + 1 times, so its end is kept out of the lanes.
+            const Ints lower = d < best;
+            if (anyLane(lower)) {
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (lower[l]) end[l] = j + 1;
+                best = (d & lower) | (best & ~lower);
             }
+            if (marks != nullptr && anyLane((d <= within) & active)) marks[j] = 1;
         } else {
             for (std::size_t l = 0; l < count; ++l) distance[l * n + j] = static_cast<int>(d[l]);
         }
     }
     if constexpr (least)
-        for (std::size_t l = 0; l < count; ++l)
-            ends[l] = {static_cast<int>(best[l]), static_cast<std::size_t>(end[l])};
+        for (std::size_t l = 0; l < count; ++l) ends[l] = {static_cast<int>(best[l]), end[l]};
 }
 
 bool hasBatchedPassages() {
@@ -224,10 +248,14 @@ template <bool least>
 void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
            const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
            int* distance) {
-    if (masks.words == 1)
-        batchColumns<true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    if (m <= 16)
+        batchColumns<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else if (m <= 32)
+        batchColumns<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else if (m <= 64)
+        batchColumns<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
     else
-        batchColumns<false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        batchColumns<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
 }
 
 }  // namespace
@@ -288,6 +316,11 @@ PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t*
     });
     if (stopped && best.distance > cutoff) best.end = 0;
     return best;
+}
+
+std::size_t passageBatch(std::size_t m) {
+    if (!hasBatchedPassages()) return 1;
+    return m <= 16 ? 16 : m <= 32 ? 8 : 4;
 }
 
 void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,

@@ -41,12 +41,19 @@ struct PassageCounts {
 PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
                        int t, int cutoff, std::uint8_t* marks, const PassageCounts* counts);
 
-// Four transpositions at once: the kernel's words for four transpositions side by side, one per
-// lane of a 256-bit register where the processor has AVX2 (one after the other elsewhere), which
-// is what makes a pair's many transpositions cheap.
-constexpr std::size_t passageLanes = 4;
+// Several transpositions at once: the kernel's words for several transpositions side by side,
+// one per lane of a 256-bit register where the processor has AVX2 (one after the other
+// elsewhere), which is what makes a pair's many transpositions cheap. A pattern of at most 16
+// symbols takes 16 lanes, of at most 32 takes 8, a longer one 4.
 
-// For each t[l], l < count (1 to passageLanes): the least distance over the ends 1..n of b and
+// How many transpositions the functions below take at once for a pattern of m symbols (1 where
+// the processor has no AVX2).
+std::size_t passageBatch(std::size_t m);
+
+// The most that passageBatch gives, for the callers' arrays.
+constexpr std::size_t passageLanes = 16;
+
+// For each t[l], l < count (1 to passageBatch(m)): the least distance over the ends 1..n of b and
 // the earliest end reaching it, into ends[l], as passageEnds without counts gives them ({m, 0}
 // when n is 0). When marks is given (n bytes), sets marks[j - 1] to 1 for each end j at distance
 // k or less under some t[l], and leaves the other bytes as they are. Reads its inputs only.

@@ -12,13 +12,6 @@ namespace tindel {
 
 namespace {
 
-// A lower bound on the distance of query + t to any substring of item: m - LCS(query + t, item),
-// since a substring holds no more of the query than the whole item.
-long long lcsLower(const PreparedPattern& query, Sequence item, int t) {
-    const std::size_t lcs = bitParallelLcs(query.masks, item.data(), item.size(), t);
-    return static_cast<long long>(query.sequence.size()) - static_cast<long long>(lcs);
-}
-
 // The largest d_ID^t with which an item of length n can still rank before bar or tie with it
 // under the global or normalized measure; -1 when no distance can.
 long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n) {
@@ -109,18 +102,23 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
     std::vector<int> transpositions;
     if (options.prune) {
-        // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item).
+        // Under t no substring comes closer than m - bound(t). (Nor than m - LCS(query + t,
+        // item), but that costs about what the kernel costs for several transpositions at once.)
         for (const int t : transpositionsByBound(bounds)) {
             if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) > k) break;
-            if (lcsLower(query, item, t) <= k) transpositions.push_back(t);
+            transpositions.push_back(t);
         }
     } else {
-        transpositions = transpositionsWithMatches(bounds);
+        // The kernel's own stop before its first column: no passage under t comes within k when
+        // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
+        for (const int t : transpositionsWithMatches(bounds))
+            if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) <= k)
+                transpositions.push_back(t);
     }
-    // Four transpositions at a time through the kernel; a lone one with its early stop.
-    for (std::size_t first = 0; first < transpositions.size(); first += detail::passageLanes) {
-        const std::size_t count =
-            std::min(detail::passageLanes, transpositions.size() - first);
+    // Several transpositions at a time through the kernel; a lone one with its early stop.
+    const std::size_t batchSize = detail::passageBatch(m);
+    for (std::size_t first = 0; first < transpositions.size(); first += batchSize) {
+        const std::size_t count = std::min(batchSize, transpositions.size() - first);
         const int* batch = transpositions.data() + first;
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {

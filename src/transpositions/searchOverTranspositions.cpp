@@ -80,9 +80,9 @@ std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
     std::vector<int> searched;
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) { searched.push_back(t); });
-    // Four transpositions at a time; each lane's distances at ends 1..n in a row of distance,
+    // Several transpositions at a time; each lane's distances at ends 1..n in a row of distance,
     // after an unused entry 0 as in the dense table's last row.
-    const std::size_t lanes = tindel::detail::passageLanes, row = static_cast<size_t>(n) + 1;
+    const std::size_t lanes = tindel::detail::passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n) + 1;
     std::vector<int> distance(lanes * row);
     for (std::size_t first = 0; first < searched.size(); first += lanes) {
         const std::size_t count = std::min(lanes, searched.size() - first);

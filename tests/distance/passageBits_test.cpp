@@ -123,9 +123,9 @@ TEST(PassageBits, ShapedPairs) {
     for (const Case& c : cases) checkPair(c.a, c.b, c.t);
 }
 
-// Four transpositions at once (any mix, far ones included, and fewer than four lanes used):
+// Several transpositions at once (any mix, far ones included, every lane or fewer used):
 // each lane's distances, least end and the marks within k as the reference gives them.
-TEST(PassageBits, FourLanesAsTheReference) {
+TEST(PassageBits, LanesAsTheReference) {
     std::mt19937 random(77);
     const std::vector<std::vector<int>> batches = {
         {0}, {1, -1}, {-3, 0, 2}, {2, 1, 0, -1}, {300, 0, -255, 255}, {5, 5, 5, 5}};
@@ -134,7 +134,14 @@ TEST(PassageBits, FourLanesAsTheReference) {
             const bytes a = randomBytes(random, m, 60, 66);
             const bytes b = randomBytes(random, n, 57, 69);
             const bitMasks masks = makeBitMasks(a.data(), m);
-            for (const std::vector<int>& t : batches) {
+            // As many lanes as the kernel takes for m, the last a far transposition.
+            std::vector<std::vector<int>> lanesets = batches;
+            std::vector<int> many;
+            for (std::size_t l = 0; l < passageBatch(m); ++l) many.push_back(static_cast<int>(l) - 8);
+            many.back() = -300;
+            lanesets.push_back(many);
+            for (const std::vector<int>& t : lanesets) {
+                if (t.size() > passageBatch(m) && passageBatch(m) > 1) continue;
                 SCOPED_TRACE("m = " + std::to_string(m) + ", n = " + std::to_string(n) +
                              ", lanes " + std::to_string(t.size()));
                 std::vector<int> all(t.size() * n, -7);
