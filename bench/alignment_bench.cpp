@@ -11,6 +11,8 @@
 #include "tindel/tindel.h"
 #include "benchInputs.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 struct Pair {

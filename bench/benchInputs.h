@@ -28,19 +28,21 @@ struct Sequences {
 
 // The sequences with their 513 match lists and a distance table of m + 2 rows of n + 2 ints.
 struct AllTranspositions : Sequences {
-    std::vector<matchList> Mt;
-    matchingTranspositions matching;
+    std::vector<tindel::detail::matchList> Mt;
+    tindel::detail::matchingTranspositions matching;
     int computed = 0;  // slots that hold a match
-    distanceTable table;
+    tindel::detail::distanceTable table;
 
     AllTranspositions(int length, int alphabet)
-        : Sequences(length, alphabet), Mt(transpositionSlots), table(length + 2, length + 2) {
-        preProcessAllTranspositions(A.data(), B.data(), m, n, Mt.data());
-        matching = matchingOf(Mt.data());
+        : Sequences(length, alphabet),
+          Mt(tindel::detail::transpositionSlots),
+          table(length + 2, length + 2) {
+        tindel::detail::preProcessAllTranspositions(A.data(), B.data(), m, n, Mt.data());
+        matching = tindel::detail::matchingOf(Mt.data());
         for (bool holds : matching) computed += holds;
     }
     ~AllTranspositions() {
-        for (matchList& list : Mt) releaseMatchList(&list);
+        for (tindel::detail::matchList& list : Mt) tindel::detail::releaseMatchList(&list);
     }
     AllTranspositions(const AllTranspositions&) = delete;
     AllTranspositions& operator=(const AllTranspositions&) = delete;

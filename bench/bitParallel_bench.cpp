@@ -11,6 +11,8 @@
 #include "benchInputs.h"
 #include "distance/bitParallel.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // The sequences (0-based views of the buffers) with the masks of A.

@@ -15,6 +15,8 @@
 #include "distance/sparseGapLimited.h"
 #include "matches/matchList.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // The sequences with their match list of transposition 0, the position index and a distance

@@ -11,6 +11,8 @@
 
 #include "rbtree/redBlackTree.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // Matches per column are about m / 16, as for two sequences over 16 equally frequent symbols.

@@ -16,6 +16,8 @@
 #include "search/occurrences.h"
 #include "transpositions/searchOverTranspositions.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // The lists of all transpositions, a distance table and the two mark arrays; k = m - 1.

@@ -14,6 +14,8 @@
 #include "matches/allTranspositionLists.h"
 #include "transpositions/leastOverTranspositions.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // The lists of all transpositions and a distance table; one loop over the computed slots handles

@@ -14,6 +14,8 @@
 #include "text/printablePath.h"
 #include "readMidiFile.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 const char* const usage =
@@ -46,9 +48,9 @@ int numberIn(const char* text, int low, int high) {
 }
 
 // The table --list prints: a header line, then one tab-separated line per track and channel.
-std::string channelTable(const std::vector<tindel::MidiChannelSummary>& channels) {
+std::string channelTable(const std::vector<tindel::detail::MidiChannelSummary>& channels) {
     std::string text = "track\tchannel\tnotes\tlowest\thighest\n";
-    for (const tindel::MidiChannelSummary& c : channels)
+    for (const tindel::detail::MidiChannelSummary& c : channels)
         text += std::to_string(c.track) + '\t' + std::to_string(c.channel) + '\t' +
                 std::to_string(c.notes) + '\t' + std::to_string(c.lowest) + '\t' +
                 std::to_string(c.highest) + '\n';
@@ -89,7 +91,7 @@ int writeOutput(const std::string& output, const void* data, std::size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    tindel::MidiChoice choice;
+    tindel::detail::MidiChoice choice;
     bool list = false;
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
@@ -130,12 +132,12 @@ int main(int argc, char** argv) {
             return fail("cannot read " + quoted(input) + ": " + error.what());
         }
         if (list) {
-            const std::string table = channelTable(tindel::listMidiChannels(bytes));
+            const std::string table = channelTable(tindel::detail::listMidiChannels(bytes));
             return writeOutput(output, table.data(), table.size());
         }
-        const std::vector<std::uint8_t> pitches = tindel::readMidiMelody(bytes, choice);
+        const std::vector<std::uint8_t> pitches = tindel::detail::readMidiMelody(bytes, choice);
         return writeOutput(output, pitches.data(), pitches.size());
-    } catch (const tindel::MidiError& error) {
+    } catch (const tindel::detail::MidiError& error) {
         return fail(quoted(input) + ": " + error.what());
     } catch (const std::bad_alloc&) {
         return fail(quoted(input) + ": out of memory");

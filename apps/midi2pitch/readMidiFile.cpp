@@ -17,7 +17,7 @@ std::vector<std::uint8_t> readMidiFile(const std::string& path) {
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {
         bytes.insert(bytes.end(), block, block + got);
-        if (bytes.size() >= 4 && !tindel::looksLikeMidi(bytes)) break;
+        if (bytes.size() >= 4 && !tindel::detail::looksLikeMidi(bytes)) break;
     }
     if (std::ferror(file.get())) throw std::runtime_error(std::strerror(errno));
     return bytes;

@@ -23,6 +23,8 @@
 #include "statusLine.h"
 #include "text/printablePath.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 // A query that cannot be read: what() is the whole message line.
@@ -35,7 +37,7 @@ struct Query {
     std::vector<std::uint8_t> melody;
 };
 
-Query readQuery(const std::string& path, const tindel::MidiChoice& choice) {
+Query readQuery(const std::string& path, const tindel::detail::MidiChoice& choice) {
     try {
         return {path, readMelodyFile(path, choice)};
     } catch (const MelodyError& error) {
@@ -81,11 +83,11 @@ void refuseIfPage(const PageFile* page, const std::string& path, const char* wha
 // Writes the page of the rankings into page and puts it in place; false after the error line.
 bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
                const std::vector<std::vector<tindel::Ranked>>& ranked) {
-    std::vector<tindel::PageQuery> sections;
+    std::vector<tindel::detail::PageQuery> sections;
     for (std::size_t q = 0; q < queries.size(); ++q)
         sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
     try {
-        tindel::writeResultsPage(
+        tindel::detail::writeResultsPage(
             sections, command.rank,
             [&](const std::string& path) { return readMelodyFile(path, command.midi); },
             [&](std::string_view text) { page.write(text); });
@@ -121,7 +123,7 @@ int run(const Command& command) {
 
     CollectionWalk walk;
     walk.roots = command.collections;
-    tindel::ItemStream items;
+    tindel::detail::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
         refuseIfPage(page.get(), path, "item");
@@ -148,10 +150,10 @@ int run(const Command& command) {
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
-        text = formatMatrix(paths, tindel::scoreStream(melodies, items, command.rank),
+        text = formatMatrix(paths, tindel::detail::scoreStream(melodies, items, command.rank),
                             command.rank.measure);
     } else {
-        ranked = tindel::rankStream(melodies, items, command.rank);
+        ranked = tindel::detail::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});

@@ -39,13 +39,13 @@ std::vector<std::uint8_t> readBytes(const std::string& path) {
 }  // namespace
 
 std::vector<std::uint8_t> readMelodyFile(const std::string& path,
-                                         const tindel::MidiChoice& choice) {
+                                         const tindel::detail::MidiChoice& choice) {
     std::vector<std::uint8_t> bytes = readBytes(path);
     if (bytes.empty()) throw MelodyError("empty file");
-    if (!tindel::looksLikeMidi(bytes)) return bytes;
+    if (!tindel::detail::looksLikeMidi(bytes)) return bytes;
     try {
-        return tindel::readMidiMelody(bytes, choice);
-    } catch (const tindel::MidiError& error) {
+        return tindel::detail::readMidiMelody(bytes, choice);
+    } catch (const tindel::detail::MidiError& error) {
         // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
         // apart from percussion on channel 10").
         throw MelodyError(error.what());

@@ -17,4 +17,5 @@ struct MelodyError : std::runtime_error {
 // picks (as midi2pitch takes them), for any other file its bytes. Throws MelodyError when the
 // file cannot be read, is a folder, is empty, holds more than 2147483647 bytes, or is a MIDI
 // file that is damaged or has no notes under choice; std::bad_alloc when memory runs out.
-std::vector<std::uint8_t> readMelodyFile(const std::string& path, const tindel::MidiChoice& choice);
+std::vector<std::uint8_t> readMelodyFile(const std::string& path,
+                                         const tindel::detail::MidiChoice& choice);

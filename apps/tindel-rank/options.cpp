@@ -6,6 +6,8 @@
 
 #include "text/printablePath.h"
 
+using namespace tindel::detail;
+
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"
     "       tindel-rank [options] --queries FOLDER COLLECTION...\n"

@@ -21,7 +21,7 @@ struct Command {
     tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
     Format format = Format::tsv;
     bool matrix = false;
-    tindel::MidiChoice midi;
+    tindel::detail::MidiChoice midi;
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without

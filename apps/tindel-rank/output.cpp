@@ -7,6 +7,8 @@
 #include "render/resultTable.h"
 #include "text/printablePath.h"
 
+using tindel::detail::printablePath;
+
 namespace {
 
 using tindel::Measure;
@@ -49,7 +51,7 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
             result["rank"] = ++rank;
             result["item"] = printablePath(item.name.c_str());
             if (measure == Measure::occurrences) result["occurrences"] = score.occurrences;
-            if (!tindel::hasClosest(score)) {
+            if (!tindel::detail::hasClosest(score)) {
                 result["distance"] = nullptr;
                 result["transposition"] = nullptr;
                 result["end"] = nullptr;
@@ -59,7 +61,7 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
                 else
                     result["distance"] = score.distance;
                 result["transposition"] = score.transposition;
-                if (tindel::measureHasEnd(measure)) result["end"] = score.end;
+                if (tindel::detail::measureHasEnd(measure)) result["end"] = score.end;
             }
             result["item_length"] = score.itemLength;
             entry["results"].push_back(std::move(result));
@@ -77,30 +79,30 @@ std::string formatRankings(const std::vector<QueryRanking>& rankings,
                            const tindel::RankOptions& options, Format format, ItemCounts counts) {
     if (format == Format::json) return json(rankings, options, counts);
     std::string out;
-    appendLine(out, tindel::resultHeader(options.measure), format);
+    appendLine(out, tindel::detail::resultHeader(options.measure), format);
     for (const QueryRanking& query : rankings) {
         std::size_t rank = 0;
         for (const tindel::Ranked& item : query.ranked)
-            appendLine(out, tindel::resultFields(++rank, query.path, item, options.measure),
+            appendLine(out, tindel::detail::resultFields(++rank, query.path, item, options.measure),
                        format);
     }
     return out;
 }
 
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
-                         std::vector<tindel::ScoredItem> items, Measure measure) {
+                         std::vector<tindel::detail::ScoredItem> items, Measure measure) {
     std::sort(items.begin(), items.end(),
-              [](const tindel::ScoredItem& a, const tindel::ScoredItem& b) {
+              [](const tindel::detail::ScoredItem& a, const tindel::detail::ScoredItem& b) {
                   return a.name != b.name ? a.name < b.name : a.index < b.index;
               });
     std::string out;
     std::vector<std::string> fields{"query"};
-    for (const tindel::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
+    for (const tindel::detail::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
     appendLine(out, fields, Format::csv);
     for (std::size_t q = 0; q < queryPaths.size(); ++q) {
         fields.assign(1, printablePath(queryPaths[q].c_str()));
-        for (const tindel::ScoredItem& item : items)
-            fields.push_back(tindel::formatValue(item.scores[q], measure));
+        for (const tindel::detail::ScoredItem& item : items)
+            fields.push_back(tindel::detail::formatValue(item.scores[q], measure));
         appendLine(out, fields, Format::csv);
     }
     return out;

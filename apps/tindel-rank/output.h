@@ -31,4 +31,4 @@ std::string formatRankings(const std::vector<QueryRanking>& rankings,
 // Every score as CSV: a header of "query" and the item paths, ordered by path, then one row
 // per query (in the order given) with its path and its score against each item.
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
-                         std::vector<tindel::ScoredItem> items, tindel::Measure measure);
+                         std::vector<tindel::detail::ScoredItem> items, tindel::Measure measure);

@@ -11,6 +11,8 @@
 
 #include "text/printablePath.h"
 
+using namespace tindel::detail;
+
 namespace fs = std::filesystem;
 
 PageFile::PageFile(const std::string& path) : path_(path), target_(path) {

@@ -11,6 +11,8 @@
 #include "transpositions/leastOverTranspositions.h"
 #include "transpositions/searchOverTranspositions.h"
 
+using namespace tindel::detail;
+
 void compareAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n, int k,
                               int** D) {
     startclock();

@@ -19,6 +19,8 @@
 #include "singleTranspositionBlock.h"
 #include "stopwatch.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 int run(char** argv) {

@@ -14,6 +14,8 @@
 #include "search/occurrences.h"
 #include "structures/predecessorTree.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // Resident size of the program before it holds any data: code, libraries and stdio buffers

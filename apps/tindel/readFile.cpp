@@ -13,6 +13,8 @@
 
 #include "text/printablePath.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 [[noreturn]] void fail(const char* path, const char* reason) {

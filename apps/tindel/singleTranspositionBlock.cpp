@@ -11,6 +11,8 @@
 #include "reportOutput.h"
 #include "stopwatch.h"
 
+using namespace tindel::detail;
+
 distanceTable compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m,
                                          int n, int alpha, int preprocessingTime) {
     startclock();

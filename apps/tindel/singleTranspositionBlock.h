@@ -9,5 +9,6 @@
 // Returns the distance table it made for the dense computations (m + 2 rows of n + 2 ints), for
 // the block over all transpositions to use again. Throws reportWriteError when standard output
 // fails.
-distanceTable compareSingleTransposition(const unsigned char* A, const unsigned char* B, int m,
-                                         int n, int alpha, int preprocessingTime);
+tindel::detail::distanceTable compareSingleTransposition(const unsigned char* A,
+                                                         const unsigned char* B, int m, int n,
+                                                         int alpha, int preprocessingTime);

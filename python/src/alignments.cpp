@@ -7,6 +7,8 @@
 #include "bindings.h"
 #include "render/alignmentSvg.h"
 
+using namespace tindel::detail;
+
 namespace py = pybind11;
 
 namespace tindel::python {

@@ -5,6 +5,8 @@
 #include "arguments.h"
 #include "bindings.h"
 
+using namespace tindel::detail;
+
 namespace py = pybind11;
 
 namespace tindel::python {

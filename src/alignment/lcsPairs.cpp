@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace tindel {
+namespace tindel::detail {
 namespace {
 
 constexpr std::size_t wordBits = 64;
@@ -103,4 +103,4 @@ alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* 
     return pairs;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

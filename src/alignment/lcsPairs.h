@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace tindel {
+namespace tindel::detail {
 
 using alignedPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 
@@ -18,4 +18,4 @@ using alignedPairs = std::vector<std::pair<std::size_t, std::size_t>>;
 alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n,
                       int t);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -5,7 +5,7 @@
 
 #include "structures/indelTable.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -124,4 +124,4 @@ std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const 
     return end - longest;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

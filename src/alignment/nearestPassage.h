@@ -11,7 +11,7 @@
 #include "distance/bitParallel.h"
 #include "distance/passageBits.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // What the search needs of a pattern, computed once for many texts: the pattern itself (not
 // owned; it must outlive this), its symbol counts, its bit-vector match masks, and its padded
@@ -60,4 +60,4 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
 std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const std::uint8_t> text,
                          int t, std::size_t end, int distance);
 
-}  // namespace tindel
+}  // namespace tindel::detail

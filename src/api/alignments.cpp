@@ -10,6 +10,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 Alignment align(Sequence a, Sequence b, int transposition) {
     checkLength("align", "a", a);
     checkLength("align", "b", b);

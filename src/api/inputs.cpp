@@ -4,7 +4,7 @@
 
 #include "structures/indelTable.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 std::string methodName(Method method) {
     switch (method) {
@@ -41,4 +41,4 @@ callInputs inputsOf(const char* function, const char* nameA, Sequence a, const c
     return {static_cast<int>(a.size()), static_cast<int>(b.size()), padded(a), padded(b)};
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -6,7 +6,7 @@
 
 #include "tindel/tindel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // The longest sequence a public function takes: both lengths and the two frame positions
 // summed stay within 32-bit signed integers.
@@ -37,4 +37,4 @@ struct callInputs {
 callInputs inputsOf(const char* function, const char* nameA, Sequence a, const char* nameB,
                     Sequence b);
 
-}  // namespace tindel
+}  // namespace tindel::detail

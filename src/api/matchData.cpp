@@ -1,6 +1,6 @@
 #include "api/matchData.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 matchesOfZero::matchesOfZero(const unsigned char* A, const unsigned char* B, int m, int n) {
     try {
@@ -25,4 +25,4 @@ allMatchLists::~allMatchLists() {
     for (matchList& list : Mt) releaseMatchList(&list);
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -5,7 +5,7 @@
 #include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // The position index Sigma of A[1..m] and the match list M of transposition 0 against B[1..n].
 struct matchesOfZero {
@@ -30,4 +30,4 @@ struct allMatchLists {
     allMatchLists& operator=(const allMatchLists&) = delete;
 };
 
-}  // namespace tindel
+}  // namespace tindel::detail

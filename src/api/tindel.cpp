@@ -19,6 +19,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 namespace {
 
 const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 
+namespace tindel::detail {
+
 namespace {
 
 constexpr int symbols = 256;
@@ -183,3 +185,5 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
     }
     return best;
 }
+
+}  // namespace tindel::detail

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tindel::detail {
+
 // Match masks of a for the bit-vector LCS: bits[c * words + w] has bit p % 64 set when
 // a[64 * w + p] == c. words is ceil(m / 64); bits holds 256 * words words.
 struct bitMasks {
@@ -57,3 +59,5 @@ struct bestTransposition {
 };
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
                                   std::size_t n, std::size_t minLcs = 0);
+
+}  // namespace tindel::detail

@@ -6,6 +6,8 @@
 
 #include "distance/gapLimitedResult.h"
 
+namespace tindel::detail {
+
 int processDPAlpha(int m, int n, const matchList* list, int** D, int alpha) {
     for (int r = 0; r <= m; ++r) std::fill(D[r], D[r] + n + 1, INT_MAX);
     D[0][0] = 0;
@@ -29,3 +31,5 @@ int processDPAlpha(int m, int n, const matchList* list, int** D, int alpha) {
     }
     return gapLimitedResult(m, n, D[m + 1][n + 1]);
 }
+
+}  // namespace tindel::detail

@@ -2,6 +2,8 @@
 
 #include "structures/indelTable.h"
 
+namespace tindel::detail {
+
 int processDP(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;
     int* first = D[0];
@@ -9,3 +11,5 @@ int processDP(const unsigned char* A, const unsigned char* B, int m, int n, int*
     fillIndelTable(A, B, m, n, D, t);
     return D[m][n];
 }
+
+}  // namespace tindel::detail

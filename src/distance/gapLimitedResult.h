@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+namespace tindel::detail {
+
 // m + n + terminalValue + 2 when a gap-limited chain reaches the terminal (its value is then -2
 // or less), and INT_MAX when none does (its value then lies near INT_MAX - 2). A value of 0, left
 // when a list has nothing after its origin, gives m + n + 2. Reads and changes nothing else.
@@ -12,3 +14,5 @@ inline int gapLimitedResult(int m, int n, int terminalValue) {
     if (terminalValue > 0) return INT_MAX;
     return static_cast<int>(static_cast<int64_t>(m) + n + terminalValue + 2);
 }
+
+}  // namespace tindel::detail

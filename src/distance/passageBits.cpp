@@ -183,14 +183,15 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     }
     const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
-    Ints d = Ints{} + static_cast<Element>(m);
+    using Signed = std::make_signed_t<Element>;
+    Ints d = Ints{} + static_cast<Signed>(m);
     Ints best = d + 1;
     std::array<std::size_t, lanes> end{};
     Ints active = Ints{} & 0;
     for (std::size_t l = 0; l < count; ++l) active[l] = -1;
     // d <= k as d <= k clamped to -1..m, which a lane holds.
     const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
-    const Ints within = Ints{} + static_cast<Element>(clamped);
+    const Ints within = Ints{} + static_cast<Signed>(clamped);
     Word positive = Word{} | static_cast<Element>(~Element{0}), negative = Word{} & 0;
     std::unique_ptr<Word[]> state;
     if (!single) {

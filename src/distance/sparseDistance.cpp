@@ -6,6 +6,8 @@
 
 #include "rbtree/redBlackTree.h"
 
+namespace tindel::detail {
+
 int processSparse(int m, int n, const matchList* list) {
     // A local tree: on a throw its destructor still releases the node storage.
     redBlackTree tree;
@@ -28,3 +30,5 @@ int processSparse(int m, int n, const matchList* list) {
     tree.makeEmpty();
     return static_cast<int>(static_cast<int64_t>(m) + n + last + 2);
 }
+
+}  // namespace tindel::detail

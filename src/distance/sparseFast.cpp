@@ -7,6 +7,8 @@
 #include "structures/liveRows.h"
 #include "structures/predecessorTree.h"
 
+namespace tindel::detail {
+
 int processSparseFast(int m, int n, const matchList* list) {
     // rowValue[p]: the best chain value found so far ending in row p; row 0 is the origin.
     std::unique_ptr<int[]> rowValue(new int[static_cast<size_t>(m) + 2]);
@@ -26,3 +28,5 @@ int processSparseFast(int m, int n, const matchList* list) {
     }
     return static_cast<int>(static_cast<int64_t>(m) + n + value[m + 1] + 2);
 }
+
+}  // namespace tindel::detail

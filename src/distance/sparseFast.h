@@ -4,6 +4,10 @@
 
 #include "matches/matchList.h"
 
+namespace tindel::detail {
+
 // d_ID(A + t, B) for the transposition t whose match list `list` is (only read), in time
 // proportional to its entries times log m. Allocates its row values and trie and releases both.
 int processSparseFast(int m, int n, const matchList* list);
+
+}  // namespace tindel::detail

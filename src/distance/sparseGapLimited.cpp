@@ -8,6 +8,8 @@
 #include "distance/gapLimitedResult.h"
 #include "rbtree/redBlackTree.h"
 
+namespace tindel::detail {
+
 int processSparseAlpha(const unsigned char* B, int m, int n, const matchList* list,
                        const integerList* Sigma, int alpha) {
     // A local tree: on a throw its destructor still releases the node storage.
@@ -49,3 +51,5 @@ int processSparseAlpha(const unsigned char* B, int m, int n, const matchList* li
     tree.makeEmpty();
     return gapLimitedResult(m, n, last);
 }
+
+}  // namespace tindel::detail

@@ -1,5 +1,7 @@
 #include "matches/allTranspositionLists.h"
 
+namespace tindel::detail {
+
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt) {
     int64_t countA[256], countB[256];
@@ -23,3 +25,5 @@ void cleanUp(integerList* Sigma, matchList* M, matchList* Mt) {
     releaseMatchList(M);
     for (int i = 0; i < transpositionSlots; ++i) releaseMatchList(&Mt[i]);
 }
+
+}  // namespace tindel::detail

@@ -3,6 +3,8 @@
 
 #include "matches/matchList.h"
 
+namespace tindel::detail {
+
 // Number of transposition slots: slot i holds transposition t = i - 256, for t = -256..256.
 constexpr int transpositionSlots = 513;
 
@@ -17,3 +19,5 @@ void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B,
 // Releases the position index Sigma, the list M and the 513 lists of Mt. Nothing is reset; all of
 // them are dead afterwards. (The distance table releases itself: structures/distanceTable.h.)
 void cleanUp(integerList* Sigma, matchList* M, matchList* Mt);
+
+}  // namespace tindel::detail

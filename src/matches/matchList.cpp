@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <new>
 
+namespace tindel::detail {
+
 void countSymbols(const unsigned char* S, int length, int64_t counts[256]) {
     for (int c = 0; c < 256; ++c) counts[c] = 0;
     for (int i = 1; i <= length; ++i) ++counts[S[i]];
@@ -121,3 +123,5 @@ void releasePositionIndex(integerList* Sigma) {
         }
     }
 }
+
+}  // namespace tindel::detail

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tindel::detail {
+
 // One position of A in the position index.
 struct integerNode {
     integerNode* next;  // following node, null at the end
@@ -82,3 +84,5 @@ int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n,
 
 // Releases every node of the 256 lists of a position index built by preProcess.
 void releasePositionIndex(integerList* Sigma);
+
+}  // namespace tindel::detail

@@ -8,7 +8,7 @@
 #include "midi/pitches.h"
 #include "midi/smfReader.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 bool looksLikeMidi(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= 4 && bytes[0] == 'M' && bytes[1] == 'T' && bytes[2] == 'h' &&
@@ -51,4 +51,4 @@ std::vector<MidiChannelSummary> listMidiChannels(std::span<const std::uint8_t> b
     return list;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace tindel {
+namespace tindel::detail {
 
 // Which notes make up the melody. Without a track, the first track holding a note counts, unless
 // a channel is given, in which case every track does. Without a channel, every channel but the
@@ -51,4 +51,4 @@ struct MidiChannelSummary {
 // for the file itself.
 std::vector<MidiChannelSummary> listMidiChannels(std::span<const std::uint8_t> bytes);
 
-}  // namespace tindel
+}  // namespace tindel::detail

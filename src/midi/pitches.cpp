@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -65,4 +65,4 @@ std::string describeNoNotes(const std::vector<MidiNote>& events, const MidiChoic
     return text;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -8,7 +8,7 @@
 #include "midi/midiMelody.h"
 #include "midi/smfReader.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // General MIDI's percussion channel, whose note numbers name drums rather than pitches.
 constexpr int percussionChannel = 10;
@@ -29,4 +29,4 @@ std::vector<std::uint8_t> selectPitches(const std::vector<MidiNote>& events,
 // Reads events and choice only.
 std::string describeNoNotes(const std::vector<MidiNote>& events, const MidiChoice& choice);
 
-}  // namespace tindel
+}  // namespace tindel::detail

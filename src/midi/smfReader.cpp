@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -155,4 +155,4 @@ MidiNotes readMidiNotes(std::span<const std::uint8_t> bytes) {
     return notes;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

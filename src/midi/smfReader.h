@@ -7,7 +7,7 @@
 
 #include "midi/midiMelody.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // One note-on as read from a file: absolute time in ticks, track 1.., channel 1..16, note
 // number and velocity 0..127. A velocity of 0 stands for a note-off.
@@ -37,4 +37,4 @@ struct MidiNotes {
 // unsupported feature (format 2, SMPTE time).
 MidiNotes readMidiNotes(std::span<const std::uint8_t> bytes);
 
-}  // namespace tindel
+}  // namespace tindel::detail

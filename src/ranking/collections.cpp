@@ -10,6 +10,8 @@
 
 namespace tindel {
 
+using namespace detail;
+
 namespace {
 
 // One item as a worker holds it: its index and name, and its melody (in buffer for a stream,
@@ -155,6 +157,10 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
     return scores;
 }
 
+}  // namespace tindel
+
+namespace tindel::detail {
+
 std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
                                             const ItemStream& items, const RankOptions& options) {
     std::mutex lock;
@@ -191,4 +197,4 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
     return results;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -8,7 +8,7 @@
 
 #include "structures/indelTable.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -175,6 +175,12 @@ void checkLength(const char* function, const std::string& name, Sequence sequenc
                                 " symbols, more than the " + std::to_string(longest) +
                                 " it can take");
 }
+
+}  // namespace tindel::detail
+
+namespace tindel {
+
+using namespace detail;
 
 Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
     checkLength("score", "query", query);

@@ -8,7 +8,7 @@
 #include "alignment/nearestPassage.h"
 #include "ranking/ranking.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // Throws std::invalid_argument("tindel::<function>: sequence <name> holds N symbols, more than
 // the 1073741822 it can take") for a sequence longer than the public functions take (the
@@ -22,4 +22,4 @@ void checkLength(const char* function, const std::string& name, Sequence sequenc
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
                                  const RankOptions& options, const Score* bar);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -14,7 +14,7 @@
 
 #include <tindel/tindel.h>
 
-namespace tindel {
+namespace tindel::detail {
 
 // A collection read item by item, so that only one item per thread is held at a time.
 // - next: the name of the next item, or nothing at the end; called by one thread at a time,
@@ -45,4 +45,4 @@ struct ScoredItem {
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
                                     const RankOptions& options);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tindel {
+namespace tindel::detail {
 
 bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure) {
     const int order = compareScores(a.score, b.score, measure);
@@ -38,4 +38,4 @@ std::vector<Ranked> bestFirst(TopN top) {
     return std::move(top.kept);
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -6,7 +6,7 @@
 
 #include "ranking/ranking.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // Whether a ranks before b: by score under the measure, ties by name, then by index.
 bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure);
@@ -30,4 +30,4 @@ std::optional<Score> bar(const TopN& top);
 // The kept items, best first.
 std::vector<Ranked> bestFirst(TopN top);
 
-}  // namespace tindel
+}  // namespace tindel::detail

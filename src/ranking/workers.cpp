@@ -24,6 +24,10 @@ unsigned workerCount(int workers) {
     return cores == 0 ? 1 : cores;
 }
 
+}  // namespace tindel
+
+namespace tindel::detail {
+
 void runWorkers(unsigned threads, const std::function<void(const std::atomic<bool>& stop)>& work) {
     std::atomic<bool> stop{false};
     std::exception_ptr failure;
@@ -48,4 +52,4 @@ void runWorkers(unsigned threads, const std::function<void(const std::atomic<boo
     if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

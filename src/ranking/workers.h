@@ -4,11 +4,11 @@
 #include <atomic>
 #include <functional>
 
-namespace tindel {
+namespace tindel::detail {
 
 // Runs work on `threads` threads at once (the calling thread is one of them) and returns when
 // all have returned. stop, handed to work, turns true once any of them has thrown: work should
 // then return soon. The first exception thrown is rethrown here.
 void runWorkers(unsigned threads, const std::function<void(const std::atomic<bool>& stop)>& work);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -6,6 +6,8 @@
 
 #include "rbtree/redBlackTree.h"
 
+namespace tindel::detail {
+
 // The key as one signed 64-bit number in the same order: posA in the high half, posB with its
 // sign bit flipped in the low half. One comparison of two ranks is one keyLess.
 inline int64_t keyRank(keyType k) {
@@ -44,3 +46,5 @@ inline T pickEqual(uint32_t a, uint32_t b, T ifEqual, T otherwise) {
     return a == b ? ifEqual : otherwise;
 #endif
 }
+
+}  // namespace tindel::detail

@@ -4,6 +4,8 @@
 
 #include "rbtree/branchFree.h"
 
+namespace tindel::detail {
+
 namespace {
 
 inline int minOf(int a, int b) { return a < b ? a : b; }
@@ -116,3 +118,5 @@ void redBlackTree::makeEmpty() {
     root = sentinel;
     lastFound = noNode;
 }
+
+}  // namespace tindel::detail

@@ -10,6 +10,8 @@
 
 #include "rbtree/branchFree.h"
 
+namespace tindel::detail {
+
 namespace {
 
 // The pool starts at one page and doubles up to heapPoolBytes, on the heap, then is a mapping of
@@ -425,3 +427,5 @@ void redBlackTree::deleteFixup(uint32_t x) {
     }
     setColor(at(x), 0);
 }
+
+}  // namespace tindel::detail

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tindel::detail {
+
 // A position pair, ordered lexicographically with signed comparisons.
 struct keyType {
     int posA;
@@ -174,3 +176,5 @@ struct treeMemory {
     int64_t mapped;  // the pool's own mapping, whole (huge pages); 0 while the pool is on the heap
 };
 treeMemory treePeakMemory(int64_t nodes);
+
+}  // namespace tindel::detail

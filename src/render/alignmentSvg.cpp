@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tindel {
+namespace tindel::detail {
 
 // Colours of the Okabe-Ito palette (blue, orange, sky blue), told apart with every kind of
 // colour blindness, and a grey lighter than all of them.
@@ -188,4 +188,4 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     return out;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

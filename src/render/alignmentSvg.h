@@ -7,7 +7,7 @@
 
 #include "tindel/tindel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // One self-contained <svg> element (no script, no external font or style) drawing query and item
 // with the pairs of alignment, its transposition and distance written above. With local, the
@@ -27,4 +27,4 @@ struct AlignmentColours {
 };
 extern const AlignmentColours alignmentColours;
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -4,7 +4,7 @@
 
 #include "text/printablePath.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 bool measureHasEnd(Measure measure) {
     return measure == Measure::local || measure == Measure::occurrences;
@@ -50,4 +50,4 @@ std::vector<std::string> resultFields(std::size_t rank, const std::string& query
     return fields;
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -7,7 +7,7 @@
 
 #include "tindel/tindel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // Whether the measure's results have an end column: local and occurrences.
 bool measureHasEnd(Measure measure);
@@ -30,4 +30,4 @@ std::vector<std::string> resultHeader(Measure measure);
 std::vector<std::string> resultFields(std::size_t rank, const std::string& queryPath,
                                       const Ranked& item, Measure measure);
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -8,7 +8,7 @@
 #include "render/resultTable.h"
 #include "text/printablePath.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 namespace {
 
@@ -228,4 +228,4 @@ void writeResultsPage(const std::vector<PageQuery>& queries, const RankOptions& 
     handOn();
 }
 
-}  // namespace tindel
+}  // namespace tindel::detail

@@ -11,7 +11,7 @@
 
 #include "tindel/tindel.h"
 
-namespace tindel {
+namespace tindel::detail {
 
 // One query's ranking: its path as given, its melody (not owned), its results best first, each
 // named by its item's path.
@@ -41,4 +41,4 @@ using PageOutput = std::function<void(std::string_view text)>;
 void writeResultsPage(const std::vector<PageQuery>& queries, const RankOptions& options,
                       const ItemMelody& load, const PageOutput& output);
 
-}  // namespace tindel
+}  // namespace tindel::detail

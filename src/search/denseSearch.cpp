@@ -2,6 +2,8 @@
 
 #include "structures/indelTable.h"
 
+namespace tindel::detail {
+
 void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;
     // Row 0 is all zero: an occurrence may begin at any position of B at no cost.
@@ -23,3 +25,5 @@ void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int 
         closeMarks[j] += hit;
     }
 }
+
+}  // namespace tindel::detail

@@ -1,6 +1,8 @@
 // Approximate search by the dense table with a free start in B.
 #pragma once
 
+namespace tindel::detail {
+
 // Fills rows 0..m, columns 0..n of D (scratch, at least m + 1 rows of n + 1 ints) with the
 // free-start table of A + t against B: D[m][j] is then the least indel distance between A[1..m]
 // + t and a substring of B ending at j, the empty substring included. Reads A[1..m], B[1..n].
@@ -12,3 +14,5 @@ void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int 
 // cleared.
 void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,
               int* openMarks, int* closeMarks);
+
+}  // namespace tindel::detail

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tindel::detail {
+
 occList* createOcclist() {
     occNode* dummy = new occNode{nullptr, 0};
     return new occList{dummy, dummy};
@@ -34,3 +36,5 @@ void emptyOcclist(occList* list) {
     }
     delete list;
 }
+
+}  // namespace tindel::detail

@@ -1,6 +1,8 @@
 // Occurrence lists and the sweep that turns interval marks into occurrences.
 #pragma once
 
+namespace tindel::detail {
+
 // One occurrence: an end position of B.
 struct occNode {
     occNode* next;  // following node, null at the end
@@ -24,3 +26,5 @@ int reportOccurrences(int n, const int* openMarks, const int* closeMarks, occLis
 
 // Releases every node of the list, the dummy included, and then the list record itself.
 void emptyOcclist(occList* list);
+
+}  // namespace tindel::detail

@@ -8,6 +8,8 @@
 #include "structures/liveRows.h"
 #include "structures/predecessorTree.h"
 
+namespace tindel::detail {
+
 namespace {
 
 // Gives every matched pair of list, in list order, its least value h = c - posA - posB over the
@@ -68,3 +70,5 @@ void sparseEndDistances(int m, int n, const matchList* list, int* distance) {
         distance[j] = least == INT_MAX ? INT_MAX : static_cast<int>(static_cast<int64_t>(least) + m + j);
     }
 }
+
+}  // namespace tindel::detail

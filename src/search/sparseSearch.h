@@ -3,6 +3,8 @@
 
 #include "matches/matchList.h"
 
+namespace tindel::detail {
+
 // For every matched pair of `list` (the match list of transposition t, only read; it holds at
 // least one match), marks the interval of end positions [posB, min(e, n)] at which an alignment
 // of all of A + t ending with that pair stays within distance k: adds 1 to openMarks[posB] and
@@ -15,3 +17,5 @@ void searchOccurrences(int m, int n, int k, int t, const matchList* list, int* o
 // `list` (only read), into distance[j]; 2147483647 where there is none. Entry 0 is not touched.
 // searchOccurrences marks j exactly when distance[j] <= k.
 void sparseEndDistances(int m, int n, const matchList* list, int* distance);
+
+}  // namespace tindel::detail

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <new>
 
+namespace tindel::detail {
+
 distanceTable::distanceTable(int rows, int columns) {
     const size_t height = rows > 0 ? static_cast<size_t>(rows) : 0;
     const size_t width = columns > 0 ? static_cast<size_t>(columns) : 0;
@@ -12,3 +14,5 @@ distanceTable::distanceTable(int rows, int columns) {
     rowStarts.reset(new int*[height]);
     for (size_t r = 0; r < height; ++r) rowStarts[r] = cells.get() + r * width;
 }
+
+}  // namespace tindel::detail

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <memory>
 
+namespace tindel::detail {
+
 // rows x columns ints without initial values, in one block, reached through the row pointers
 // of rows() the way processDP, processDPAlpha and searchDP take their table D. The table owns
 // its memory and releases it when it goes; it can be moved, not copied.
@@ -20,3 +22,5 @@ private:
     std::unique_ptr<int[]> cells;
     std::unique_ptr<int*[]> rowStarts;
 };
+
+}  // namespace tindel::detail

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cstdint>
 
+namespace tindel::detail {
+
 void plainIndelRow(const int* above, int* row, const unsigned char* B, int from, int n, int a) {
     int left = row[from - 1];
     for (int j = from; j <= n; ++j) {
@@ -100,3 +102,5 @@ std::vector<unsigned char> padded(std::span<const std::uint8_t> sequence) {
     std::copy(sequence.begin(), sequence.end(), buffer.begin() + 1);
     return buffer;
 }
+
+}  // namespace tindel::detail

@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace tindel::detail {
+
 // Fills rows 1..m, columns 1..n of D: D[i][j] = min(D[i-1][j-1] + c, D[i-1][j] + 1,
 // D[i][j-1] + 1), with c = 0 when A[i] + t == B[j] (compared without wrap-around) and c = 2
 // otherwise. Reads A[1..m], B[1..n] and row 0 and column 0 of D, which the caller sets first.
@@ -26,3 +28,4 @@ bool hasWideIndelRows();
 // with the values of plainIndelRow cell for cell. Only where hasWideIndelRows() holds.
 void wideIndelRow(const int* above, int* row, const unsigned char* B, int n, int a);
 
+}  // namespace tindel::detail

@@ -6,6 +6,8 @@
 
 #include "structures/predecessorTree.h"
 
+namespace tindel::detail {
+
 // When candidate is strictly below value[row], sets value[row] to it and erases from live every
 // row above row whose value is no lower: such a row can never again be the best one to chain
 // from. Otherwise changes nothing. Reads and changes value and live.
@@ -16,3 +18,5 @@ inline void lowerRow(predecessorTree& live, int* value, uint32_t row, int candid
          s = live.successor(row))
         live.erase(s);
 }
+
+}  // namespace tindel::detail

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace tindel::detail {
+
 static_assert(sizeof(trieNode) == 2, "the mark of node v must be byte v of the record array");
 
 namespace {
@@ -24,3 +26,5 @@ predecessorTree::predecessorTree(uint32_t bound)
     : size(trieSize(bound)), nodes(new trieNode[2 * static_cast<size_t>(size)]()) {}
 
 predecessorTree::~predecessorTree() { delete[] nodes; }
+
+}  // namespace tindel::detail

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tindel::detail {
+
 // Two flags of one trie node: whether its left and its right child's subtree hold a member.
 struct trieNode {
     unsigned char leftNonEmpty;
@@ -82,3 +84,5 @@ inline void predecessorTree::erase(uint32_t x) {
         mark[v] = 0;
     }
 }
+
+}  // namespace tindel::detail

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace tindel::detail {
+
 namespace {
 
 // Length of the well-formed UTF-8 sequence at s for a character of U+00A0 or above (no
@@ -64,3 +66,5 @@ std::string printablePath(const char* path) {
     }
     return text;
 }
+
+}  // namespace tindel::detail

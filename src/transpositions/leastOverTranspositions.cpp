@@ -6,6 +6,8 @@
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 
+namespace tindel::detail {
+
 namespace {
 
 // The best of distanceOf(t) over the t of matching, and of m + n at t = 0, the distance of every
@@ -37,3 +39,5 @@ leastDistance denseOverTranspositions(const unsigned char* A, const unsigned cha
                                       int** D, const matchingTranspositions& matching) {
     return leastOver(m, n, matching, [&](int t) { return processDP(A, B, m, n, D, t); });
 }
+
+}  // namespace tindel::detail

@@ -4,6 +4,8 @@
 
 #include "transpositions/slots.h"
 
+namespace tindel::detail {
+
 // Each returns the least distance over every transposition with a transposition reaching it (the
 // one of least |t|, the lower on a tie), computing those with a match; m + n and t = 0 when none
 // has one, which is exactly when m = 0 or n = 0.
@@ -20,3 +22,5 @@ leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt);
 // using D (at least m + 1 rows of n + 1 ints) as scratch.
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                       int** D, const matchingTranspositions& matching);
+
+}  // namespace tindel::detail

@@ -7,6 +7,8 @@
 #include "search/denseSearch.h"
 #include "search/sparseSearch.h"
 
+namespace tindel::detail {
+
 namespace {
 
 void clearMarks(int n, int* openMarks, int* closeMarks) {
@@ -80,22 +82,18 @@ std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
     std::vector<int> searched;
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) { searched.push_back(t); });
-    // Several transpositions at a time; each lane's distances at ends 1..n in a row of distance,
-    // after an unused entry 0 as in the dense table's last row.
-    const std::size_t lanes = tindel::detail::passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n) + 1;
-    std::vector<int> distance(lanes * row);
+    // Several transpositions at a time, lane l's distance at end j in distance[l * n + j]: one
+    // unused entry first, so that each lane reads as the dense table's last row does.
+    const std::size_t lanes = passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n);
+    std::vector<int> distance(lanes * row + 1);
     for (std::size_t first = 0; first < searched.size(); first += lanes) {
         const std::size_t count = std::min(lanes, searched.size() - first);
-        std::vector<int> packed(count * static_cast<size_t>(n));
-        tindel::detail::passageDistancesBatch(masks, static_cast<size_t>(m), B + 1,
-                                              static_cast<size_t>(n), searched.data() + first,
-                                              count, packed.data());
-        for (std::size_t l = 0; l < count; ++l) {
-            std::copy(packed.begin() + static_cast<long>(l * static_cast<size_t>(n)),
-                      packed.begin() + static_cast<long>((l + 1) * static_cast<size_t>(n)),
-                      distance.begin() + static_cast<long>(l * row + 1));
+        passageDistancesBatch(masks, static_cast<size_t>(m), B + 1, row, searched.data() + first,
+                              count, distance.data() + 1);
+        for (std::size_t l = 0; l < count; ++l)
             keepBest(n, distance.data() + l * row, searched[first + l], ends);
-        }
     }
     return ends;
 }
+
+}  // namespace tindel::detail

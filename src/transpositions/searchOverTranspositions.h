@@ -7,6 +7,8 @@
 #include "search/occurrences.h"
 #include "transpositions/slots.h"
 
+namespace tindel::detail {
+
 // The report's two searches. Each sets positions 1..n of openMarks and closeMarks (n + 1 ints
 // each; entry 0 is never touched) to 0, adds the marks of every transposition with a match, and
 // sweeps them into list: each end position of B at which a passage of B within distance k of
@@ -46,3 +48,5 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
 std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const unsigned char* A, const unsigned char* B, int m, int n,
     const matchingTranspositions& matching);
+
+}  // namespace tindel::detail

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace tindel::detail {
+
 matchingTranspositions matchingOf(const matchList* Mt) {
     matchingTranspositions matching{};
     for (int i = 0; i < transpositionSlots; ++i) matching[i] = holdsMatch(&Mt[i]);
@@ -20,3 +22,5 @@ matchingTranspositions matchingOf(const unsigned char* A, const unsigned char* B
     }
     return matching;
 }
+
+}  // namespace tindel::detail

@@ -7,6 +7,8 @@
 #include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
+namespace tindel::detail {
+
 // A distance and the transposition t (of A + t) that reaches it.
 struct leastDistance {
     int distance;
@@ -43,3 +45,5 @@ void forMatchingTranspositions(const matchingTranspositions& matching, Visit vis
     for (int i = 0; i < transpositionSlots; ++i)
         if (matching[i]) visit(i - 256);
 }
+
+}  // namespace tindel::detail

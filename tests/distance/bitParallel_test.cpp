@@ -13,6 +13,8 @@
 #include "distance/bitParallel.h"
 #include "reference/indelReference.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

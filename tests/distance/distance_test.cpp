@@ -14,6 +14,8 @@
 #include "matches/matchList.h"
 #include "reference/indelReference.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // Two sequence buffers, the position index and match list of one transposition, and a distance

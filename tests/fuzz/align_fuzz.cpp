@@ -17,6 +17,8 @@
 #include "distance/denseIndel.h"
 #include "reference/searchReference.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 constexpr int maxLength = 96;

@@ -22,10 +22,10 @@ void require(bool holds, const char* what) {
 
 // The melody of choice, or nothing when the reader refuses the file or the choice.
 std::optional<std::vector<std::uint8_t>> melody(std::span<const std::uint8_t> bytes,
-                                                const tindel::MidiChoice& choice) {
+                                                const tindel::detail::MidiChoice& choice) {
     try {
-        return tindel::readMidiMelody(bytes, choice);
-    } catch (const tindel::MidiError&) {
+        return tindel::detail::readMidiMelody(bytes, choice);
+    } catch (const tindel::detail::MidiError&) {
         return std::nullopt;
     }
 }
@@ -34,10 +34,10 @@ std::optional<std::vector<std::uint8_t>> melody(std::span<const std::uint8_t> by
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const std::uint8_t> bytes(data, size);
-    std::vector<tindel::MidiChannelSummary> channels;
+    std::vector<tindel::detail::MidiChannelSummary> channels;
     try {
-        channels = tindel::listMidiChannels(bytes);
-    } catch (const tindel::MidiError&) {
+        channels = tindel::detail::listMidiChannels(bytes);
+    } catch (const tindel::detail::MidiError&) {
         require(!melody(bytes, {}) && !melody(bytes, {std::nullopt, 10, true}),
                 "a melody from a file the listing refuses");
         return 0;
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     int firstTrack = 0;
     std::size_t firstTrackNotes = 0;
-    for (const tindel::MidiChannelSummary& c : channels) {
+    for (const tindel::detail::MidiChannelSummary& c : channels) {
         if (c.channel == 10) continue;
         if (firstTrack == 0) firstTrack = c.track;
         if (c.track == firstTrack) firstTrackNotes += c.notes;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(fallback.has_value() == (firstTrack != 0), "default melody present iff listed");
     require(!fallback || fallback->size() == firstTrackNotes, "default melody length");
 
-    for (const tindel::MidiChannelSummary& c : channels) {
+    for (const tindel::detail::MidiChannelSummary& c : channels) {
         require(c.notes > 0 && c.lowest <= c.highest && c.highest < 128, "summary in range");
         const auto all = melody(bytes, {c.track, c.channel, false});
         require(all && all->size() == c.notes, "channel melody length");

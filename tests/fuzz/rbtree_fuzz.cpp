@@ -17,6 +17,8 @@
 #include "rbtree/redBlackTree.h"
 #include "rbtree/treeChecker.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 void require(bool holds, const char* what) {

@@ -12,6 +12,8 @@
 
 #include "structures/predecessorTree.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 void require(bool holds, const char* what) {

@@ -8,6 +8,8 @@
 #include "matches/allTranspositionLists.h"
 #include "matches/matchList.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 using Entries = std::vector<std::pair<int, int>>;

@@ -114,8 +114,8 @@ struct NamedItems {
     std::vector<Melody> melodies;
     std::size_t next = 0;
     std::atomic<std::size_t> done{0};
-    tindel::ItemStream stream() {
-        tindel::ItemStream items;
+    tindel::detail::ItemStream stream() {
+        tindel::detail::ItemStream items;
         items.next = [this]() -> std::optional<std::string> {
             if (next == names.size()) return std::nullopt;
             return names[next++];
@@ -147,7 +147,7 @@ TEST(Collections, StreamTiesGoByNameAndSkippedItemsAreLeftOut) {
         source.done = 0;
         options.workers = workers;
         const std::vector<std::vector<Ranked>> ranked =
-            tindel::rankStream(queries, source.stream(), options);
+            tindel::detail::rankStream(queries, source.stream(), options);
         ASSERT_EQ(ranked.size(), 1u);
         ASSERT_EQ(ranked[0].size(), 3u);
         EXPECT_EQ(ranked[0][0].name, "a");
@@ -157,8 +157,8 @@ TEST(Collections, StreamTiesGoByNameAndSkippedItemsAreLeftOut) {
         EXPECT_EQ(source.done, source.names.size());
 
         source.next = 0;
-        const std::vector<tindel::ScoredItem> scored =
-            tindel::scoreStream(queries, source.stream(), options);
+        const std::vector<tindel::detail::ScoredItem> scored =
+            tindel::detail::scoreStream(queries, source.stream(), options);
         ASSERT_EQ(scored.size(), 5u);
         EXPECT_EQ(scored.back().name, "far");
         EXPECT_EQ(scored.back().index, 5u);
@@ -170,7 +170,7 @@ TEST(Collections, AFailingCallbackStopsTheRun) {
     NamedItems source;
     source.names = {"a", "b", "c"};
     source.melodies = {{1}, {2}, {3}};
-    tindel::ItemStream items = source.stream();
+    tindel::detail::ItemStream items = source.stream();
     items.load = [](const std::string& name, Melody&) -> bool {
         if (name == "b") throw std::runtime_error("cannot read b");
         return false;
@@ -179,7 +179,7 @@ TEST(Collections, AFailingCallbackStopsTheRun) {
     const std::vector<tindel::Sequence> queries{tindel::Sequence(query)};
     tindel::RankOptions options;
     options.workers = 4;
-    EXPECT_THROW(tindel::rankStream(queries, items, options), std::runtime_error);
+    EXPECT_THROW(tindel::detail::rankStream(queries, items, options), std::runtime_error);
 }
 
 }  // namespace

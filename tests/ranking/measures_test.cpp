@@ -12,6 +12,8 @@
 #include "ranking/ranking.h"
 #include "reference/searchReference.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 using tindel::Measure;

@@ -17,6 +17,8 @@
 #include "rbtree/redBlackTree.h"
 #include "treeChecker.h"
 
+using namespace tindel::detail;
+
 namespace {
 bool failAllocations = false;
 }  // namespace

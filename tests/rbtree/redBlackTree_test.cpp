@@ -13,6 +13,8 @@
 #include "rbtree/redBlackTree.h"
 #include "treeChecker.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 struct KeyOrder {

@@ -4,6 +4,8 @@
 #include <climits>
 #include <sstream>
 
+using namespace tindel::detail;
+
 namespace {
 
 const uint32_t sentinel = redBlackTree::sentinel;

@@ -32,7 +32,7 @@ TEST(AlignmentSvg, OneNotePerSymbolAndOneLinePerPair) {
         const tindel::Alignment alignment =
             local ? tindel::alignLocal(query, item) : tindel::align(query, item);
         ASSERT_EQ(alignment.pairs.size(), 5u);
-        const std::string svg = tindel::alignmentSvg(query, item, alignment, local);
+        const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, local);
         EXPECT_EQ(svg.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
         EXPECT_EQ(svg.substr(svg.size() - 6), "</svg>");
         EXPECT_EQ(count(svg, "<rect class=\"note query"), query.size());
@@ -66,7 +66,7 @@ TEST(AlignmentSvg, TheQueryIsDrawnTransposed) {
     const tindel::Alignment alignment = tindel::align(query, item);
     ASSERT_EQ(alignment.transposition, 5);
     ASSERT_EQ(alignment.pairs.size(), 2u);
-    const std::string svg = tindel::alignmentSvg(query, item, alignment, false);
+    const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, false);
     const std::vector<drawnNote> queryNotes = notesOf(svg, "query"), itemNotes = notesOf(svg, "item");
     ASSERT_EQ(queryNotes.size(), query.size());
     ASSERT_EQ(itemNotes.size(), item.size());
@@ -87,7 +87,7 @@ TEST(AlignmentSvg, SixHundredNotesFitALaptopScreen) {
     for (auto& c : a) c = static_cast<std::uint8_t>(48 + random() % 36);
     for (auto& c : b) c = static_cast<std::uint8_t>(48 + random() % 36);
     const tindel::Alignment alignment = tindel::align(a, b);
-    const std::string svg = tindel::alignmentSvg(a, b, alignment, false);
+    const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, false);
     EXPECT_LE(attribute(svg, "<svg", "width"), 1280);
     EXPECT_EQ(count(svg, "<line class=\"pair\""), alignment.pairs.size());
 }
@@ -101,15 +101,15 @@ TEST(AlignmentSvg, RefusesWhatCannotBeDrawn) {
         {2, 0, {{2, 0}}},      // a pair past the end of the query
     };
     for (const tindel::Alignment& alignment : cases)
-        EXPECT_THROW(tindel::alignmentSvg(query, item, alignment, false), std::invalid_argument);
-    EXPECT_NO_THROW(tindel::alignmentSvg(query, item, {4, 255, {}}, false));
+        EXPECT_THROW(tindel::detail::alignmentSvg(query, item, alignment, false), std::invalid_argument);
+    EXPECT_NO_THROW(tindel::detail::alignmentSvg(query, item, {4, 255, {}}, false));
 }
 
 TEST(AlignmentSvg, EmptySequencesDrawEmptyStrips) {
     const bytes none, some = {1, 2};
     for (const auto& [a, b] : {std::pair{none, none}, std::pair{none, some}, std::pair{some, none}}) {
         const tindel::Alignment alignment = tindel::alignLocal(a, b);
-        const std::string svg = tindel::alignmentSvg(a, b, alignment, true);
+        const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, true);
         EXPECT_EQ(count(svg, "<rect class=\"note"), a.size() + b.size());
         EXPECT_EQ(count(svg, "<line class=\"pair\""), 0u);
         EXPECT_EQ(count(svg, "class=\"stretch\""), 0u);

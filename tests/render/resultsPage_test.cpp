@@ -21,7 +21,7 @@ using bytes = std::vector<std::uint8_t>;
 struct Fixture {
     std::map<std::string, bytes> items;
     std::vector<bytes> queries;
-    std::vector<tindel::PageQuery> sections;
+    std::vector<tindel::detail::PageQuery> sections;
     tindel::RankOptions options;
 };
 
@@ -52,7 +52,7 @@ Fixture ranked(tindel::Measure measure, std::vector<std::string> queryPaths) {
 
 std::string page(const Fixture& f, std::vector<std::string>* loaded = nullptr) {
     std::string out;
-    tindel::writeResultsPage(
+    tindel::detail::writeResultsPage(
         f.sections, f.options,
         [&](const std::string& name) {
             if (loaded != nullptr) loaded->push_back(name);
@@ -78,7 +78,7 @@ TEST(ResultsPage, OneDrawingPerResultWithOneLinePerPair) {
         const bool local =
             measure == tindel::Measure::local || measure == tindel::Measure::occurrences;
         std::size_t drawn = 0;
-        for (const tindel::PageQuery& section : f.sections) {
+        for (const tindel::detail::PageQuery& section : f.sections) {
             for (const tindel::Ranked& result : section.ranked) {
                 EXPECT_EQ(loaded[drawn], result.name);
                 const bytes& item = f.items.at(result.name);
@@ -137,7 +137,7 @@ TEST(ResultsPage, ItemsThatCannotBeReadAgainOrHaveChanged) {
     const std::string gone = f.sections[0].ranked[1].name;
     const std::string changed = f.sections[0].ranked[2].name;
     std::string html;
-    tindel::writeResultsPage(
+    tindel::detail::writeResultsPage(
         f.sections, f.options,
         [&](const std::string& name) {
             if (name == gone) throw std::runtime_error("cannot open <it>: No such file");
@@ -159,7 +159,7 @@ TEST(ResultsPage, AFailingOutputStopsTheWriting) {
     const Fixture f = ranked(tindel::Measure::global, {"q"});
     std::size_t pieces = 0, loads = 0;
     const auto write = [&](bool fail) {
-        tindel::writeResultsPage(
+        tindel::detail::writeResultsPage(
             f.sections, f.options,
             [&](const std::string& name) {
                 ++loads;

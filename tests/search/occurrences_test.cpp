@@ -8,6 +8,8 @@
 #include "search/occurrences.h"
 #include "searchHelpers.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 struct SweepCase {

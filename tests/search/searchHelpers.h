@@ -14,10 +14,11 @@ inline std::vector<unsigned char> sequence(const std::string& s) {
 }
 
 // The positions that follow the dummy node of list; checks that tail is the last node.
-inline std::vector<int> positionsOf(const occList* list) {
+inline std::vector<int> positionsOf(const tindel::detail::occList* list) {
     std::vector<int> positions;
-    const occNode* last = list->head;
-    for (const occNode* node = list->head->next; node != nullptr; node = node->next) {
+    const tindel::detail::occNode* last = list->head;
+    for (const tindel::detail::occNode* node = list->head->next; node != nullptr;
+         node = node->next) {
         positions.push_back(node->position);
         last = node;
     }
@@ -29,10 +30,11 @@ inline std::vector<int> positionsOf(const occList* list) {
 // must equal their number.
 inline std::vector<int> sweep(int n, const std::vector<int>& openMarks,
                               const std::vector<int>& closeMarks) {
-    occList* list = createOcclist();
-    const int count = reportOccurrences(n, openMarks.data(), closeMarks.data(), list);
+    tindel::detail::occList* list = tindel::detail::createOcclist();
+    const int count =
+        tindel::detail::reportOccurrences(n, openMarks.data(), closeMarks.data(), list);
     std::vector<int> positions = positionsOf(list);
     EXPECT_EQ(count, static_cast<int>(positions.size()));
-    emptyOcclist(list);
+    tindel::detail::emptyOcclist(list);
     return positions;
 }

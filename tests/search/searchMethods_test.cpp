@@ -13,6 +13,8 @@
 #include "structures/distanceTable.h"
 #include "searchHelpers.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 constexpr int untouched = 12345;  // entry 0 of the mark arrays, which no search may touch

@@ -8,6 +8,8 @@
 
 #include "structures/indelTable.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 TEST(IndelRow, WideRowEqualsPlainRowOnEveryLength) {

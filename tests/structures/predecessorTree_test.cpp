@@ -8,6 +8,8 @@
 
 #include "structures/predecessorTree.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 TEST(PredecessorTree, SizeIsTheSmallestPowerOfTwoAboveTheBound) {

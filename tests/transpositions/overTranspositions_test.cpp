@@ -19,6 +19,8 @@
 #include "transpositions/leastOverTranspositions.h"
 #include "transpositions/searchOverTranspositions.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 // A random pair; the symbol pools cover small alphabets at random offsets (so that transpositions

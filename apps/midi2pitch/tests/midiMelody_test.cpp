@@ -13,14 +13,14 @@
 
 namespace {
 
-using tindel::MidiChoice;
-using tindel::MidiError;
+using tindel::detail::MidiChoice;
+using tindel::detail::MidiError;
 using bytes = std::vector<std::uint8_t>;
 constexpr std::nullopt_t none = std::nullopt;
 
 std::string refusal(const std::string& file, const MidiChoice& choice) {
     try {
-        tindel::readMidiMelody(bytesOf(file), choice);
+        tindel::detail::readMidiMelody(bytesOf(file), choice);
     } catch (const MidiError& error) {
         return error.what();
     }
@@ -28,11 +28,11 @@ std::string refusal(const std::string& file, const MidiChoice& choice) {
 }
 
 TEST(ReadMidiMelody, PercussionIsLeftOutUnlessItsChannelIsChosen) {
-    EXPECT_EQ(tindel::readMidiMelody(bytesOf(formatZero())), (bytes{60, 64, 67, 72, 62}));
-    EXPECT_EQ(tindel::readMidiMelody(bytesOf(formatZero()), {none, 10, false}), bytes{36});
+    EXPECT_EQ(tindel::detail::readMidiMelody(bytesOf(formatZero())), (bytes{60, 64, 67, 72, 62}));
+    EXPECT_EQ(tindel::detail::readMidiMelody(bytesOf(formatZero()), {none, 10, false}), bytes{36});
     const std::string file = everyEventKind();
-    EXPECT_EQ(tindel::readMidiMelody(bytesOf(file)), (bytes{60, 62, 64, 65}));
-    EXPECT_EQ(tindel::readMidiMelody(bytesOf(file), {3, 10, false}), (bytes{36, 38}));
+    EXPECT_EQ(tindel::detail::readMidiMelody(bytesOf(file)), (bytes{60, 62, 64, 65}));
+    EXPECT_EQ(tindel::detail::readMidiMelody(bytesOf(file), {3, 10, false}), (bytes{36, 38}));
     EXPECT_EQ(refusal(file, {3, none, false}),
               "no notes in track 3 apart from percussion on channel 10");
     const std::string drumsOnly = smfFile(0, 96, {smfEvent(0, {0x99, 36, 90})});
@@ -47,14 +47,14 @@ TEST(ReadMidiMelody, ChoicesOutsideTheFileAreRefused) {
     EXPECT_EQ(refusal(file.substr(0, 30), {}).rfind("damaged MIDI file: ", 0), 0u);
     for (const MidiChoice& wrong : {MidiChoice{0, none, false}, MidiChoice{none, 0, false},
                                     MidiChoice{none, 17, false}})
-        EXPECT_THROW(tindel::readMidiMelody(bytesOf(file), wrong), std::invalid_argument);
+        EXPECT_THROW(tindel::detail::readMidiMelody(bytesOf(file), wrong), std::invalid_argument);
 }
 
 TEST(ListMidiChannels, EachTrackAndChannelWithNotesInOrder) {
     using summary = std::vector<long long>;
     auto listed = [](const std::string& file) {
         std::vector<summary> rows;
-        for (const tindel::MidiChannelSummary& c : tindel::listMidiChannels(bytesOf(file)))
+        for (const tindel::detail::MidiChannelSummary& c : tindel::detail::listMidiChannels(bytesOf(file)))
             rows.push_back({c.track, c.channel, static_cast<long long>(c.notes), c.lowest,
                             c.highest});
         return rows;
@@ -64,15 +64,15 @@ TEST(ListMidiChannels, EachTrackAndChannelWithNotesInOrder) {
     EXPECT_EQ(listed(formatOne()),
               (std::vector<summary>{{2, 1, 3, 60, 64}, {3, 1, 1, 70, 70}, {3, 2, 4, 43, 50}}));
     EXPECT_EQ(listed(smfFile(0, 96, {smfEvent(0, {0x90, 60, 0})})), std::vector<summary>{});
-    EXPECT_THROW(tindel::listMidiChannels(bytesOf(formatOne().substr(0, 40))), MidiError);
+    EXPECT_THROW(tindel::detail::listMidiChannels(bytesOf(formatOne().substr(0, 40))), MidiError);
 }
 
 TEST(LooksLikeMidi, OnlyTheHeaderTypeCounts) {
-    EXPECT_TRUE(tindel::looksLikeMidi(bytesOf("MThd")));
-    EXPECT_TRUE(tindel::looksLikeMidi(bytesOf(formatOne())));
-    EXPECT_FALSE(tindel::looksLikeMidi(bytesOf("MTh")));
-    EXPECT_FALSE(tindel::looksLikeMidi(bytesOf("RIFF....RMID")));
-    EXPECT_FALSE(tindel::looksLikeMidi(bytes{}));
+    EXPECT_TRUE(tindel::detail::looksLikeMidi(bytesOf("MThd")));
+    EXPECT_TRUE(tindel::detail::looksLikeMidi(bytesOf(formatOne())));
+    EXPECT_FALSE(tindel::detail::looksLikeMidi(bytesOf("MTh")));
+    EXPECT_FALSE(tindel::detail::looksLikeMidi(bytesOf("RIFF....RMID")));
+    EXPECT_FALSE(tindel::detail::looksLikeMidi(bytes{}));
 }
 
 }  // namespace

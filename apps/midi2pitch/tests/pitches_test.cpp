@@ -9,8 +9,8 @@
 
 namespace {
 
-using tindel::MidiChoice;
-using tindel::MidiNote;
+using tindel::detail::MidiChoice;
+using tindel::detail::MidiNote;
 using bytes = std::vector<std::uint8_t>;
 constexpr std::nullopt_t none = std::nullopt;
 
@@ -49,7 +49,7 @@ TEST(SelectPitches, ChoosesTrackChannelAndChordTop) {
         {"track absent from the list", {7, none, true}, {}},
     };
     for (const choiceCase& c : cases)
-        EXPECT_EQ(tindel::selectPitches(events, c.choice), c.expected) << c.name;
+        EXPECT_EQ(tindel::detail::selectPitches(events, c.choice), c.expected) << c.name;
 }
 
 TEST(SelectPitches, EqualTimesKeepListOrderAndSeparateOnsetsStaySeparate) {
@@ -57,28 +57,28 @@ TEST(SelectPitches, EqualTimesKeepListOrderAndSeparateOnsetsStaySeparate) {
     const std::vector<MidiNote> line = {
         {0, 2, 1, 72, 1}, {0, 2, 1, 48, 1}, {1, 2, 1, 48, 1}, {2, 2, 1, 48, 1}, {2, 2, 1, 127, 1},
     };
-    EXPECT_EQ(tindel::selectPitches(line, {}), (bytes{72, 48, 48, 48, 127}));
+    EXPECT_EQ(tindel::detail::selectPitches(line, {}), (bytes{72, 48, 48, 48, 127}));
     MidiChoice highest;
     highest.highest = true;
-    EXPECT_EQ(tindel::selectPitches(line, highest), (bytes{72, 48, 127}));
-    EXPECT_EQ(tindel::selectPitches({}, highest), bytes{});
+    EXPECT_EQ(tindel::detail::selectPitches(line, highest), (bytes{72, 48, 127}));
+    EXPECT_EQ(tindel::detail::selectPitches({}, highest), bytes{});
 }
 
 TEST(ChosenTrack, FirstMelodicTrackUnlessTrackOrChannelGiven) {
-    EXPECT_EQ(tindel::chosenTrack(events, {}), 3);
-    EXPECT_EQ(tindel::chosenTrack(events, {4, none, false}), 4);
-    EXPECT_EQ(tindel::chosenTrack(events, {none, 2, false}), 0);
-    EXPECT_EQ(tindel::chosenTrack({{0, 1, 1, 60, 0}}, {}), 0);
-    EXPECT_EQ(tindel::chosenTrack({{0, 1, 10, 60, 90}}, {}), 0);
+    EXPECT_EQ(tindel::detail::chosenTrack(events, {}), 3);
+    EXPECT_EQ(tindel::detail::chosenTrack(events, {4, none, false}), 4);
+    EXPECT_EQ(tindel::detail::chosenTrack(events, {none, 2, false}), 0);
+    EXPECT_EQ(tindel::detail::chosenTrack({{0, 1, 1, 60, 0}}, {}), 0);
+    EXPECT_EQ(tindel::detail::chosenTrack({{0, 1, 10, 60, 90}}, {}), 0);
 }
 
 TEST(DescribeNoNotes, NamesWhatWasChosenAndLeftOutPercussion) {
-    EXPECT_EQ(tindel::describeNoNotes({}, {}), "no notes");
-    EXPECT_EQ(tindel::describeNoNotes(events, {1, none, false}), "no notes in track 1");
-    EXPECT_EQ(tindel::describeNoNotes(events, {2, 3, true}), "no notes on channel 3 in track 2");
-    EXPECT_EQ(tindel::describeNoNotes(events, {2, none, false}),
+    EXPECT_EQ(tindel::detail::describeNoNotes({}, {}), "no notes");
+    EXPECT_EQ(tindel::detail::describeNoNotes(events, {1, none, false}), "no notes in track 1");
+    EXPECT_EQ(tindel::detail::describeNoNotes(events, {2, 3, true}), "no notes on channel 3 in track 2");
+    EXPECT_EQ(tindel::detail::describeNoNotes(events, {2, none, false}),
               "no notes in track 2 apart from percussion on channel 10");
-    EXPECT_EQ(tindel::describeNoNotes({{0, 1, 10, 36, 90}}, {}),
+    EXPECT_EQ(tindel::detail::describeNoNotes({{0, 1, 10, 36, 90}}, {}),
               "no notes apart from percussion on channel 10");
 }
 

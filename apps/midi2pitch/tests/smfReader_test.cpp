@@ -11,9 +11,9 @@
 
 namespace {
 
-using tindel::MidiError;
-using tindel::MidiNote;
-using tindel::readMidiNotes;
+using tindel::detail::MidiError;
+using tindel::detail::MidiNote;
+using tindel::detail::readMidiNotes;
 
 const std::string endOfTrack = smfEvent(0, {0xFF, 0x2F, 0x00});
 const std::string header = smfHeader(0, 1, 96);
@@ -98,7 +98,7 @@ TEST(SmfReader, DamagedFilesNameTheirFirstFault) {
 }
 
 TEST(SmfReader, ReadsEveryLegalKindOfEventAndChunk) {
-    const tindel::MidiNotes notes = readMidiNotes(bytesOf(everyEventKind()));
+    const tindel::detail::MidiNotes notes = readMidiNotes(bytesOf(everyEventKind()));
     EXPECT_EQ(notes.trackCount, 3);
     // Times add up the delta times, the longest of them 0x0FFFFFFF in four bytes.
     const std::vector<std::vector<long long>> expected = {
@@ -134,7 +134,7 @@ TEST(SmfReader, ToleratesWhatSoundFilesOftenHold) {
     };
     for (const soundCase& c : cases) {
         ASSERT_EQ(refusal(c.bytes), "") << c.name;
-        const tindel::MidiNotes notes = readMidiNotes(bytesOf(c.bytes));
+        const tindel::detail::MidiNotes notes = readMidiNotes(bytesOf(c.bytes));
         EXPECT_EQ(notes.trackCount, c.trackCount) << c.name;
         ASSERT_EQ(notes.events.size(), 1u) << c.name;
         EXPECT_EQ(notes.events[0].note, 61) << c.name;

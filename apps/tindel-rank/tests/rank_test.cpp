@@ -20,6 +20,8 @@
 #include "ranking/ranking.h"
 #include "smfWriter.h"
 
+using namespace tindel::detail;
+
 namespace {
 
 namespace fs = std::filesystem;
