@@ -102,11 +102,13 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
     std::vector<int> transpositions;
     if (options.prune) {
-        // Under t no substring comes closer than m - bound(t). (Nor than m - LCS(query + t,
-        // item), but that costs about what the kernel costs for several transpositions at once.)
+        // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
+        // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
             if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) > k) break;
-            transpositions.push_back(t);
+            const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
+            if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
+                transpositions.push_back(t);
         }
     } else {
         // The kernel's own stop before its first column: no passage under t comes within k when
