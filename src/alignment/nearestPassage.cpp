@@ -23,27 +23,8 @@ void nextRow(const unsigned char* A, int i, const unsigned char* B, int n, int t
 
 PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
     return {pattern, countSymbols(pattern.data(), pattern.size()),
-            makeBitMasks(pattern.data(), pattern.size()), padded(pattern)};
-}
-
-PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
-                      int cutoff, std::uint8_t* marks) {
-    if (n == 0) return {m, 0};
-    // Row i - 1 and row i of the table; row 0 all zero, column 0 holds i.
-    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0),
-        row(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= m; ++i) {
-        nextRow(A, i, B, n, t, above, row, i);
-        const int least = *std::min_element(above.begin(), above.end());
-        if (least > cutoff) return {least, 0};
-    }
-    PassageEnd best{above[1], 1};
-    for (int j = 2; j <= n; ++j)
-        if (above[j] < best.distance) best = {above[j], static_cast<std::size_t>(j)};
-    if (marks != nullptr)
-        for (int j = 1; j <= n; ++j)
-            if (above[j] <= cutoff) marks[j - 1] = 1;
-    return best;
+            makeBitMasks(pattern.data(), pattern.size()),
+            countShapes(pattern.data(), pattern.size())};
 }
 
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
@@ -51,6 +32,10 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const std::size_t m = pattern.sequence.size(), n = text.size();
     // The empty passage: m deletions under any transposition, so t = 0, and end 0.
     NearestPassage best{static_cast<int>(m), 0, 0};
+    // Nothing within cutoff under any transposition: the empty passage, m > cutoff away, says so.
+    if (prune && cutoff < best.distance &&
+        !passageMayBeWithin(pattern.shapes, m, text.data(), n, cutoff))
+        return best;
     const symbolCounts textCounts = countSymbols(text.data(), n);
     const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
     const std::vector<int> candidates =

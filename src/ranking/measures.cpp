@@ -97,6 +97,9 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         closest.occurrences = n;
         return closest;
     }
+    // No passage within k under any transposition, as the shapes show: no occurrence at all.
+    // Exact, so taken with or without prune.
+    if (!passageMayBeWithin(query.shapes, m, item.data(), n, k)) return score;
     std::vector<std::uint8_t> marks(n, 0);
     const symbolCounts itemCounts = countSymbols(item.data(), n);
     const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
