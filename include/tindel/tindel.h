@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -182,6 +183,29 @@ TINDEL_EXPORT int compareScores(const Score& a, const Score& b, Measure measure)
 TINDEL_EXPORT Score score(Sequence query, Sequence item, Measure measure, int k = 0,
                           bool prune = true);
 
+// A query made ready once for many comparisons: a copy of its symbols with what every score of
+// it needs, built once instead of once per pair (its symbol counts for the bounds, the kernel's
+// match masks, its shapes). score, extract and cdist take one in place of the query and give the
+// same results. Copies share one read-only state, so they are cheap, and one may be used from
+// several threads at once. Throws std::invalid_argument ("tindel::PreparedQuery: sequence query
+// holds ...") for a query beyond the length limit.
+class TINDEL_EXPORT PreparedQuery {
+  public:
+    explicit PreparedQuery(Sequence query);
+    // The query's symbols (the copy, valid as long as a copy of this lives).
+    Sequence sequence() const;
+
+    struct State;  // the library's own
+    const State& state() const { return *state_; }
+
+  private:
+    std::shared_ptr<const State> state_;
+};
+
+// The same as score(query.sequence(), item, ...), from the prepared query.
+TINDEL_EXPORT Score score(const PreparedQuery& query, Sequence item, Measure measure, int k = 0,
+                          bool prune = true);
+
 // What ranks for a collection: which items are kept, and how the work is shared.
 struct RankOptions {
     Measure measure = Measure::global;
@@ -212,6 +236,14 @@ TINDEL_EXPORT std::vector<Ranked> extract(Sequence query, std::span<const Sequen
 // Every score of every query against every choice: row-major, queries.size() rows of
 // choices.size() scores. Runs on `workers` threads (0 or less: every core).
 TINDEL_EXPORT std::vector<Score> cdist(std::span<const Sequence> queries,
+                                       std::span<const Sequence> choices, Measure measure,
+                                       int k = 0, int workers = 0);
+
+// extract and cdist from prepared queries, with the same results.
+TINDEL_EXPORT std::vector<Ranked> extract(const PreparedQuery& query,
+                                          std::span<const Sequence> choices,
+                                          const RankOptions& options);
+TINDEL_EXPORT std::vector<Score> cdist(std::span<const PreparedQuery> queries,
                                        std::span<const Sequence> choices, Measure measure,
                                        int k = 0, int workers = 0);
 

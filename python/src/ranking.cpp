@@ -61,9 +61,12 @@ void fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const 
                 Measure measure, int k, int workers, Value value) {
     const std::size_t rows =
         std::max<std::size_t>(1, cellsPerSlice / std::max<std::size_t>(1, choices.size()));
+    // Each query prepared once, whatever the number of slices.
+    const std::vector<PreparedQuery> prepared(queries.begin(), queries.end());
+    const std::span<const PreparedQuery> all(prepared);
     for (std::size_t first = 0; first < queries.size(); first += rows) {
-        const std::span<const Sequence> slice =
-            queries.subspan(first, std::min(rows, queries.size() - first));
+        const std::span<const PreparedQuery> slice =
+            all.subspan(first, std::min(rows, queries.size() - first));
         const std::vector<Score> scores = cdist(slice, choices, measure, k, workers);
         Cell* cell = cells + first * choices.size();
         for (const Score& score : scores) *cell++ = value(score);

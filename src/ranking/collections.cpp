@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "ranking/measures.h"
+#include "ranking/preparedQuery.h"
 #include "ranking/topN.h"
 #include "ranking/workers.h"
 
@@ -64,24 +65,38 @@ std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     return prepared;
 }
 
+// The queries as the measures take them, each prepared once.
+using Queries = std::vector<const PreparedPattern*>;
+
+Queries viewsOf(const std::vector<PreparedPattern>& prepared) {
+    Queries views;
+    for (const PreparedPattern& query : prepared) views.push_back(&query);
+    return views;
+}
+
+Queries viewsOf(std::span<const PreparedQuery> queries) {
+    Queries views;
+    for (const PreparedQuery& query : queries) views.push_back(&query.state().pattern);
+    return views;
+}
+
 // Ranks the fetched items against each query; done (may be empty) is called after each item.
-std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
+std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetch& fetch,
                                              const std::function<void()>& done,
                                              const RankOptions& options) {
-    const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    std::vector<SharedTop> tops(queries.size());
+    std::vector<SharedTop> tops(prepared.size());
     for (SharedTop& shared : tops) {
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
     runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
-        std::vector<BarCopy> copies(queries.size());
+        std::vector<BarCopy> copies(prepared.size());
         Fetched item;
         while (!stop && fetch(item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
                 const Score* bar = currentBar(tops[q], copies[q]);
                 const std::optional<Score> score =
-                    scoreWithin(prepared[q], item.melody, options, bar);
+                    scoreWithin(*prepared[q], item.melody, options, bar);
                 if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
@@ -120,41 +135,73 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
 
 }  // namespace
 
-std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
-                            const RankOptions& options) {
-    checkLength("extract", "query", query);
-    for (std::size_t c = 0; c < choices.size(); ++c)
-        checkLength("extract", "choices[" + std::to_string(c) + "]", choices[c]);
-    std::atomic<std::size_t> next{0};
-    const Fetch fetch = [&](Fetched& item) {
+namespace {
+
+// The choices handed out one at a time, by index.
+Fetch choicesFetch(std::span<const Sequence> choices, std::atomic<std::size_t>& next) {
+    return [choices, &next](Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
         if (index >= choices.size()) return false;
         item.index = index;
         item.melody = choices[index];
         return true;
     };
-    return rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options).front();
+}
+
+void checkChoices(const char* function, std::span<const Sequence> choices) {
+    for (std::size_t c = 0; c < choices.size(); ++c)
+        checkLength(function, "choices[" + std::to_string(c) + "]", choices[c]);
+}
+
+std::vector<Score> cdistOf(const Queries& prepared, std::span<const Sequence> choices,
+                           Measure measure, int k, int workers) {
+    RankOptions options;
+    options.measure = measure;
+    options.k = k;
+    std::vector<Score> scores(prepared.size() * choices.size());
+    std::atomic<std::size_t> next{0};
+    runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
+        for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
+            for (std::size_t q = 0; q < prepared.size(); ++q)
+                scores[q * choices.size() + c] =
+                    *scoreWithin(*prepared[q], choices[c], options, nullptr);
+    });
+    return scores;
+}
+
+}  // namespace
+
+std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
+                            const RankOptions& options) {
+    checkLength("extract", "query", query);
+    checkChoices("extract", choices);
+    const std::vector<PreparedPattern> prepared = prepareAll(std::span<const Sequence>(&query, 1));
+    std::atomic<std::size_t> next{0};
+    return rankFetched(viewsOf(prepared), choicesFetch(choices, next), {}, options).front();
+}
+
+std::vector<Ranked> extract(const PreparedQuery& query, std::span<const Sequence> choices,
+                            const RankOptions& options) {
+    checkChoices("extract", choices);
+    std::atomic<std::size_t> next{0};
+    return rankFetched(viewsOf(std::span<const PreparedQuery>(&query, 1)),
+                       choicesFetch(choices, next), {}, options)
+        .front();
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers) {
     for (std::size_t q = 0; q < queries.size(); ++q)
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
-    for (std::size_t c = 0; c < choices.size(); ++c)
-        checkLength("cdist", "choices[" + std::to_string(c) + "]", choices[c]);
+    checkChoices("cdist", choices);
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    RankOptions options;
-    options.measure = measure;
-    options.k = k;
-    std::vector<Score> scores(queries.size() * choices.size());
-    std::atomic<std::size_t> next{0};
-    runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
-        for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
-            for (std::size_t q = 0; q < prepared.size(); ++q)
-                scores[q * choices.size() + c] =
-                    *scoreWithin(prepared[q], choices[c], options, nullptr);
-    });
-    return scores;
+    return cdistOf(viewsOf(prepared), choices, measure, k, workers);
+}
+
+std::vector<Score> cdist(std::span<const PreparedQuery> queries,
+                         std::span<const Sequence> choices, Measure measure, int k, int workers) {
+    checkChoices("cdist", choices);
+    return cdistOf(viewsOf(queries), choices, measure, k, workers);
 }
 
 }  // namespace tindel
@@ -166,7 +213,9 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     std::mutex lock;
     std::size_t counter = 0;
     bool ended = false;
-    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    return rankFetched(viewsOf(prepared), streamFetch(items, lock, counter, ended), items.done,
+                       options);
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,

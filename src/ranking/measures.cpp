@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "ranking/preparedQuery.h"
 #include "structures/indelTable.h"
 
 namespace tindel::detail {
@@ -187,14 +188,26 @@ namespace tindel {
 
 using namespace detail;
 
-Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
-    checkLength("score", "query", query);
+namespace {
+
+Score scoreOf(const PreparedPattern& query, Sequence item, Measure measure, int k, bool prune) {
     checkLength("score", "item", item);
     RankOptions options;
     options.measure = measure;
     options.k = k;
     options.prune = prune;
-    return *scoreWithin(preparePattern(query), item, options, nullptr);
+    return *scoreWithin(query, item, options, nullptr);
+}
+
+}  // namespace
+
+Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
+    checkLength("score", "query", query);
+    return scoreOf(preparePattern(query), item, measure, k, prune);
+}
+
+Score score(const PreparedQuery& query, Sequence item, Measure measure, int k, bool prune) {
+    return scoreOf(query.state().pattern, item, measure, k, prune);
 }
 
 }  // namespace tindel

@@ -289,6 +289,8 @@ TEST(Errors, TooLongSequencesAreRefusedUnread) {
         expectInvalid([&] { tindel::searchOccurrences(small, huge, 1, method); },
                       "searchOccurrences", "sequence text " + size);
     }
+    expectInvalid([&] { const tindel::PreparedQuery query(huge); }, "PreparedQuery",
+                  "sequence query " + size);
     munmap(reserved, tooLong);
 }
 
