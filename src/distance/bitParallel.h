@@ -60,4 +60,10 @@ struct bestTransposition {
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
                                   std::size_t n, std::size_t minLcs = 0);
 
+// The same from a's symbol counts and masks (countSymbols, makeBitMasks of a[0..m)), built once
+// for many b.
+bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+                                  std::size_t m, const std::uint8_t* b, std::size_t n,
+                                  std::size_t minLcs = 0);
+
 }  // namespace tindel::detail

@@ -63,7 +63,7 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.sequence.data(), m, item.data(), n, minLcs);
+        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
