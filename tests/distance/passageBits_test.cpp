@@ -4,6 +4,7 @@
 // skip ends that cannot come within the cutoff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -22,8 +23,9 @@ std::vector<int> reference(const bytes& a, const bytes& b, int t) {
     std::vector<unsigned char> A(a.size() + 2, 0), B(b.size() + 2, 0);
     std::copy(a.begin(), a.end(), A.begin() + 1);
     std::copy(b.begin(), b.end(), B.begin() + 1);
+    // Beyond -256..256 nothing matches, as at 256 itself; the reference adds t to a symbol.
     const std::vector<int> last = referenceFreeStartDistances(
-        A, B, static_cast<int>(a.size()), static_cast<int>(b.size()), t);
+        A, B, static_cast<int>(a.size()), static_cast<int>(b.size()), std::clamp(t, -256, 256));
     return std::vector<int>(last.begin() + 1, last.end());
 }
 
