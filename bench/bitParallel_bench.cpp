@@ -59,10 +59,7 @@ void BM_everyTransposition(benchmark::State& state) {
     const Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto m = static_cast<std::size_t>(in.m), n = static_cast<std::size_t>(in.n);
     const symbolCounts countA = countSymbols(in.a, m), countB = countSymbols(in.b, n);
-    const transpositionBounds bounds = histogramBounds(countA, countB);
-    std::vector<int> matched;
-    for (int t = -255; t <= 255; ++t)
-        if (bounds[t + 255] != 0) matched.push_back(t);
+    const std::vector<int> matched = transpositionsWithMatches(histogramBounds(countA, countB));
     std::size_t most = 0;
     for (auto _ : state) {
         const bitMasks masks = makeBitMasks(in.a, m);

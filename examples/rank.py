@@ -15,6 +15,7 @@ bash examples/make-collection):
 
 import argparse
 import pathlib
+import signal
 import sys
 
 import tindel
@@ -31,6 +32,9 @@ def melody(path):
 
 
 def main():
+    # A reader that has gone (rank.py ... | head) ends the script quietly, as it ends any
+    # command-line program, instead of raising BrokenPipeError at the next print.
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("query", type=pathlib.Path)
     parser.add_argument("folder", type=pathlib.Path)

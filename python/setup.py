@@ -17,6 +17,9 @@ root = here.parent
 
 
 def version():
+    if not (root / "CMakeLists.txt").is_file():
+        sys.exit(f"setup.py: {root} is not a tindel checkout (no CMakeLists.txt); run setup.py from "
+                 "the python folder of a checkout")
     text = (root / "CMakeLists.txt").read_text()
     return re.search(r"project\(tindel\s+VERSION\s+([0-9.]+)", text).group(1)
 

@@ -1,15 +1,19 @@
 // midi2pitch: writes the melody of a Standard MIDI File as pitch bytes, one byte per note, or
 // lists the file's tracks and channels.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "files/replacingFile.h"
 #include "midi/midiMelody.h"
 #include "text/printablePath.h"
 #include "readMidiFile.h"
@@ -18,9 +22,23 @@ using tindel::detail::printablePath;
 
 namespace {
 
+using tindel::detail::ReplaceError;
+using tindel::detail::ReplacingFile;
+
 const char* const usage =
     "usage: midi2pitch [--track N] [--channel N] [--highest] input.mid [output]"
     " | midi2pitch --list input.mid\n";
+
+// What --help prints: the usage line, then each option.
+const char* const help =
+    "Writes the melody of a Standard MIDI File as pitch bytes (one MIDI note number per note)\n"
+    "to output, or to standard output when it is - or left out (never to a terminal).\n"
+    "  --track N    the notes of track N (from 1) instead of the first track with notes\n"
+    "  --channel N  only the notes of channel N (1 to 16), from every track unless --track\n"
+    "  --highest    only the highest note of each chord\n"
+    "  --list       the tracks and channels that hold notes, as a table, instead\n"
+    "  --help       this text\n"
+    "  --version    the version\n";
 
 int usageError() {
     std::fputs(usage, stderr);
@@ -64,27 +82,23 @@ bool sameFile(const std::string& input, const std::string& output) {
            in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
-bool writeAll(std::FILE* file, const void* data, std::size_t size) {
-    return size == 0 || std::fwrite(data, 1, size, file) == size;
+// Writes text to standard output; returns 0, or 2 after the error line.
+int writeStandardOutput(std::string_view text) {
+    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ||
+        std::fflush(stdout) != 0)
+        return fail(std::string("cannot write standard output: ") + std::strerror(errno));
+    return 0;
 }
 
-// Writes data to output ("-" for standard output); returns 0, or 2 after the error line.
-int writeOutput(const std::string& output, const void* data, std::size_t size) {
-    if (output == "-") {
-        if (!writeAll(stdout, data, size) || std::fflush(stdout) != 0)
-            return fail(std::string("cannot write standard output: ") + std::strerror(errno));
-        return 0;
+// Writes text into file and puts it in place; returns 0, or 2 after the error line naming
+// output (the file as given).
+int writeFile(ReplacingFile& file, const std::string& output, std::string_view text) {
+    try {
+        file.write(text);
+        file.commit();
+    } catch (const ReplaceError& error) {
+        return fail("cannot write " + quoted(output) + ": " + error.what());
     }
-    std::FILE* file = std::fopen(output.c_str(), "wb");
-    if (file == nullptr)
-        return fail("cannot write " + quoted(output) + ": " + std::strerror(errno));
-    bool written = writeAll(file, data, size);
-    int reason = errno;
-    if (std::fclose(file) != 0 && written) {
-        written = false;
-        reason = errno;
-    }
-    if (!written) return fail("cannot write " + quoted(output) + ": " + std::strerror(reason));
     return 0;
 }
 
@@ -96,7 +110,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> operands;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--highest") {
+        if (arg == "--help") {
+            return writeStandardOutput(std::string(usage) + help);
+        } else if (arg == "--version") {
+            return writeStandardOutput("midi2pitch " TINDEL_VERSION "\n");
+        } else if (arg == "--highest") {
             choice.highest = true;
         } else if (arg == "--list") {
             list = true;
@@ -123,20 +141,39 @@ int main(int argc, char** argv) {
     const std::string output = operands.size() == 2 ? operands[1] : "-";
     if (output != "-" && sameFile(input, output))
         return fail("will not write the melody over its input " + quoted(input));
+    // Pitch bytes would garble a terminal; a table is text for one.
+    if (output == "-" && !list && isatty(STDOUT_FILENO))
+        return fail("will not write pitch bytes to a terminal; name an output file "
+                    "(midi2pitch input.mid output.pitch) or redirect standard output");
 
     try {
+        // Made before the input is read, so that an output that cannot be written stops the
+        // run at once; the old file stays as it is until the whole melody is in place.
+        std::unique_ptr<ReplacingFile> file;
+        if (output != "-") {
+            try {
+                file = std::make_unique<ReplacingFile>(output);
+            } catch (const ReplaceError& error) {
+                return fail("cannot write " + quoted(output) + ": " + error.what());
+            }
+        }
         std::vector<std::uint8_t> bytes;
         try {
             bytes = readMidiFile(input);
         } catch (const std::runtime_error& error) {
             return fail("cannot read " + quoted(input) + ": " + error.what());
         }
-        if (list) {
-            const std::string table = channelTable(tindel::detail::listMidiChannels(bytes));
-            return writeOutput(output, table.data(), table.size());
-        }
-        const std::vector<std::uint8_t> pitches = tindel::detail::readMidiMelody(bytes, choice);
-        return writeOutput(output, pitches.data(), pitches.size());
+        std::string table;
+        std::vector<std::uint8_t> pitches;
+        if (list) table = channelTable(tindel::detail::listMidiChannels(bytes));
+        else pitches = tindel::detail::readMidiMelody(bytes, choice);
+        const std::string_view text =
+            list ? std::string_view(table)
+                 : std::string_view(reinterpret_cast<const char*>(pitches.data()), pitches.size());
+        const std::string warning = tindel::detail::midiFileWarning(bytes);
+        if (!warning.empty()) std::fprintf(stderr, "midi2pitch: %s: %s\n", quoted(input).c_str(),
+                                           warning.c_str());
+        return file ? writeFile(*file, output, text) : writeStandardOutput(text);
     } catch (const tindel::detail::MidiError& error) {
         return fail(quoted(input) + ": " + error.what());
     } catch (const std::bad_alloc&) {

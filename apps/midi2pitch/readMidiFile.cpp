@@ -1,5 +1,7 @@
 #include "readMidiFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,11 @@ std::vector<std::uint8_t> readMidiFile(const std::string& path) {
                                                           std::fclose);
     if (!file) throw std::runtime_error(std::strerror(errno));
     std::vector<std::uint8_t> bytes;
+    // A regular file's size presizes the buffer (one byte more, so that its end shows without
+    // a larger one): the file is held once, not up to twice while a vector doubles.
+    struct stat status;
+    if (fstat(fileno(file.get()), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size) + 1);
     std::uint8_t block[65536];
     std::size_t got = 0;
     while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) {

@@ -1,5 +1,6 @@
 // tindel-rank: ranks the melodies of collections against a query melody (or each melody of a
 // folder of queries) by a transposition-invariant measure, on every core.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 #include "melodyFile.h"
 #include "options.h"
 #include "output.h"
-#include "pageFile.h"
+#include "files/replacingFile.h"
 #include "render/resultsPage.h"
 #include "statusLine.h"
 #include "text/printablePath.h"
@@ -26,6 +27,29 @@
 using tindel::detail::printablePath;
 
 namespace {
+
+using tindel::detail::MelodyError;
+using tindel::detail::MelodyLimits;
+using tindel::detail::readMelodyFile;
+using tindel::detail::ReplaceError;
+using PageFile = tindel::detail::ReplacingFile;
+
+// The page of --html that cannot be written: what() is the whole message line.
+struct PageError : std::runtime_error {
+    PageError(const std::string& path, const ReplaceError& error)
+        : std::runtime_error("cannot write the page '" + printablePath(path.c_str()) +
+                             "': " + error.what()) {}
+};
+
+// The page file of path, opened at once so that a page that cannot be written stops the run.
+std::unique_ptr<PageFile> openPage(const std::string& path) {
+    if (path.empty()) return nullptr;
+    try {
+        return std::make_unique<PageFile>(path);
+    } catch (const ReplaceError& error) {
+        throw PageError(path, error);
+    }
+}
 
 // A query that cannot be read: what() is the whole message line.
 struct QueryError : std::runtime_error {
@@ -37,9 +61,22 @@ struct Query {
     std::vector<std::uint8_t> melody;
 };
 
-Query readQuery(const std::string& path, const tindel::detail::MidiChoice& choice) {
+// How the queries and the items of command are read: its --max-notes, or the default for its
+// threads on this machine; the queries may wait for their writers.
+MelodyLimits itemLimits(const Command& command) {
+    MelodyLimits limits;
+    limits.maxNotes = command.maxNotes ? *command.maxNotes
+                                       : tindel::detail::defaultMaxNotes(
+                                             tindel::workerCount(command.rank.workers),
+                                             tindel::detail::machineMemory());
+    return limits;
+}
+
+Query readQuery(const std::string& path, const Command& command) {
+    MelodyLimits limits = itemLimits(command);
+    limits.wait = true;
     try {
-        return {path, readMelodyFile(path, choice)};
+        return {path, readMelodyFile(path, command.midi, limits).melody};
     } catch (const MelodyError& error) {
         throw QueryError("cannot read the query '" + printablePath(path.c_str()) +
                          "': " + error.what());
@@ -49,7 +86,7 @@ Query readQuery(const std::string& path, const tindel::detail::MidiChoice& choic
 // The queries of the command: its QUERY, or every file of its --queries folder ordered by
 // path.
 std::vector<Query> readQueries(const Command& command) {
-    if (command.queryFolder.empty()) return {readQuery(command.query, command.midi)};
+    if (command.queryFolder.empty()) return {readQuery(command.query, command)};
     CollectionWalk walk;
     walk.roots = {command.queryFolder};
     const SkipEntry refuse = [](const std::string& path, const std::string& reason) {
@@ -61,7 +98,7 @@ std::vector<Query> readQueries(const Command& command) {
         throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
     std::sort(paths.begin(), paths.end());
     std::vector<Query> queries;
-    for (const std::string& path : paths) queries.push_back(readQuery(path, command.midi));
+    for (const std::string& path : paths) queries.push_back(readQuery(path, command));
     return queries;
 }
 
@@ -89,21 +126,34 @@ bool writePage(PageFile& page, const Command& command, const std::vector<Query>&
     try {
         tindel::detail::writeResultsPage(
             sections, command.rank,
-            [&](const std::string& path) { return readMelodyFile(path, command.midi); },
+            [&](const std::string& path) {
+                return readMelodyFile(path, command.midi, itemLimits(command)).melody;
+            },
             [&](std::string_view text) { page.write(text); });
         page.commit();
-    } catch (const PageError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const ReplaceError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", PageError(command.page, error).what());
         return false;
     }
     return true;
 }
 
+// Stops the run when a collection given does not exist: a mistyped name is no skipped item.
+void requireCollections(const Command& command) {
+    for (const std::string& collection : command.collections) {
+        struct stat status;
+        if (stat(collection.c_str(), &status) != 0)
+            throw QueryError("cannot read the collection '" + printablePath(collection.c_str()) +
+                             "': " + std::strerror(errno));
+    }
+}
+
 int run(const Command& command) {
     const std::vector<Query> queries = readQueries(command);
+    requireCollections(command);
+    const MelodyLimits limits = itemLimits(command);
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
-    std::unique_ptr<PageFile> page;
-    if (!command.page.empty()) page = std::make_unique<PageFile>(command.page);
+    const std::unique_ptr<PageFile> page = openPage(command.page);
     for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;
@@ -130,9 +180,16 @@ int run(const Command& command) {
         // The page's own temporary file, when the page goes into a collection: no item.
         if (page && page->isTemporary(path)) return false;
         try {
-            melody = readMelodyFile(path, command.midi);
+            tindel::detail::MelodyFile file = readMelodyFile(path, command.midi, limits);
+            melody = std::move(file.melody);
+            if (!file.warning.empty())
+                status.warn("tindel-rank: '" + printablePath(path.c_str()) + "': " + file.warning);
         } catch (const MelodyError& error) {
             skip(path, error.what());
+            return false;
+        } catch (const std::bad_alloc&) {
+            // One item too large for what is left; the others may still fit.
+            skip(path, "out of memory");
             return false;
         }
         // Distances count up to |query| + |item| in 32 bits.

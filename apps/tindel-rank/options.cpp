@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "ranking/measures.h"
 #include "text/printablePath.h"
 
 using namespace tindel::detail;
@@ -28,6 +29,8 @@ const char* const usageText =
     "  --html FILE       also write the results to FILE as a page of HTML that draws each\n"
     "                    result's alignment to the query\n"
     "  -j N              N threads (default: every core)\n"
+    "  --max-notes N     skip, with a warning, an item of more than N notes (default 16000000,\n"
+    "                    less when the threads would not have room for that many)\n"
     "  --track N         MIDI: the notes of track N (from 1)\n"
     "  --channel N       MIDI: the notes of channel N (1 to 16)\n"
     "  --highest         MIDI: only the highest note of each chord\n"
@@ -67,7 +70,7 @@ long long number(const std::string& option, const std::string& text, long long l
 // The options that take a value, as written on the command line.
 bool takesValue(const std::string& option) {
     for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
-                             "--channel", "--html"})
+                             "--channel", "--html", "--max-notes"})
         if (option == name) return true;
     return false;
 }
@@ -146,7 +149,10 @@ Command parseCommand(const std::vector<std::string>& args) {
             if (value->empty()) refuse("--html needs a file name");
             command.page = *value;
         } else if (option == "-j") {
-            command.rank.workers = static_cast<int>(number("-j", *value, 1, 1024));
+            command.rank.workers = static_cast<int>(number("-j", *value, 1, tindel::maxWorkers));
+        } else if (option == "--max-notes") {
+            command.maxNotes = static_cast<std::size_t>(
+                number("--max-notes", *value, 1, tindel::detail::maxSequenceLength));
         } else if (option == "--track") {
             command.midi.track = static_cast<int>(number("--track", *value, 1, 65535));
         } else if (option == "--channel") {

@@ -1,6 +1,8 @@
 // The command line of tindel-rank.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@ struct Command {
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without
+    std::optional<std::size_t> maxNotes;  // --max-notes N; the default for the machine without
 };
 
 // A command line that cannot be run; what() is one line saying why.

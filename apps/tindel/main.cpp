@@ -77,7 +77,13 @@ int main(int argc, char** argv) {
             const bool named = argc > 0 && argv[0] != nullptr && argv[0][0] != '\0';
             std::printf("Syntax: %s k alpha fileA fileB\n",
                         named ? printablePath(argv[0]).c_str() : "tindel");
-            closeReport();
+            try {
+                closeReport();
+            } catch (const reportWriteError& error) {
+                // No report was begun: what failed is the usage line.
+                std::fprintf(stderr, "tindel: cannot write the usage line: %s\n", error.what());
+                return 2;
+            }
             return 1;
         }
         return run(argv);

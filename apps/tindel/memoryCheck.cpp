@@ -99,8 +99,8 @@ int64_t allocatedBytes(int64_t bytes) { return std::max<int64_t>(32, (bytes + 8 
 
 int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m, int n) {
     int64_t countA[256], countB[256];
-    countSymbols(A, m, countA);
-    countSymbols(B, n, countB);
+    countBufferSymbols(A, m, countA);
+    countBufferSymbols(B, n, countB);
     // Each list takes whole pages, and the build writes every one of them: each list starts on a
     // page of its own and fills its pages from there. So a mapping of lists is resident in full,
     // whether of small pages or of huge ones, and no further.

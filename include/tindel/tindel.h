@@ -39,13 +39,20 @@ using Sequence = std::span<const std::uint8_t>;
 //   dense        the full dynamic-programming table: time m * n per transposition, memory
 //                4 * m * n bytes.
 //   sparse       a sweep over the matching pairs with chain values in a range-minimum red-black
-//                tree: time M log M, memory 16 bytes per matching pair and 48 per tree node.
+//                tree: time M log M, memory 16 bytes per matching pair and 32 per tree node.
 //   sparseFast   the same sweep with chain values per row of a, found through a predecessor
 //                trie: time M log m, memory 16 bytes per matching pair.
 //   bitParallel  the bit-vector recurrence of the longest common subsequence over 64-bit words:
 //                time n * ceil(m / 64) word steps per transposition, memory 2 kB per 64 symbols
 //                of a. The fastest way to a distance.
 enum class Method { dense, sparse, sparseFast, bitParallel };
+
+// The method's name as its enumerator is written: "dense", "sparse", "sparseFast" or
+// "bitParallel"; empty for a value outside the enumeration.
+TINDEL_EXPORT std::string_view methodName(Method method);
+// The method called name, in any case ("sparsefast", as the Python module writes it, included),
+// or nothing when there is none of that name.
+TINDEL_EXPORT std::optional<Method> parseMethod(std::string_view name);
 
 // The indel distance d_ID(a, b): the least number of symbols to delete from a and insert into it
 // to obtain b, that is |a| + |b| - 2 * LCS(a, b). Every method is offered.
@@ -219,6 +226,9 @@ struct RankOptions {
 // process may run on.
 TINDEL_EXPORT unsigned workerCount(int workers);
 
+// The most threads that tindel-rank's -j and the Python module's workers may ask for.
+constexpr int maxWorkers = 1024;
+
 // One ranked item: its score, the index of the item in its collection (in the order given or
 // streamed) and its name (the path for a stream; empty for in-memory collections). Ties of
 // score are ordered by name, then by index, so every ranking is deterministic.
@@ -227,6 +237,11 @@ struct Ranked {
     std::size_t index = 0;
     std::string name;
 };
+
+// Negative when a ranks before b under the measure, positive when after, 0 when they tie in
+// score, name and index: the order of every ranking, so that rankings of parts of a collection
+// merge by it into the ranking of the whole.
+TINDEL_EXPORT int compareRanked(const Ranked& a, const Ranked& b, Measure measure);
 
 // The best options.limit items of choices for query, best first; index is the position in
 // choices. Reads the sequences only; runs on options.workers threads.

@@ -69,8 +69,9 @@ py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition) {
 }  // namespace
 
 void bindAlignments(py::module_& module) {
-    module.def("align", &alignOf, py::arg("a"), py::arg("b"), py::arg("transposition") = py::none(),
-               R"(align(a, b, transposition=None)
+    module.def("align", &alignOf, py::arg("a"), py::arg("b"), py::kw_only(),
+               py::arg("transposition") = py::none(),
+               R"(align(a, b, *, transposition=None)
 --
 
 Which notes match: an optimal alignment of a + t with b as the tuple
@@ -101,8 +102,8 @@ shortest.
 pattern, text: sequences as for indel_distance.)");
 
     module.def("_alignment_svg", &alignmentSvgOf, py::arg("a"), py::arg("b"),
-               py::arg("transposition") = py::none(),
-               R"(_alignment_svg(a, b, transposition=None)
+               py::kw_only(), py::arg("transposition") = py::none(),
+               R"(_alignment_svg(a, b, *, transposition=None)
 --
 
 The drawing of align(a, b, transposition) as the text of one <svg> element, the one of

@@ -1,6 +1,7 @@
 #include "arguments.h"
 
 #include <bit>
+#include <cctype>
 #include <climits>
 #include <cstring>
 
@@ -132,16 +133,6 @@ std::vector<std::uint8_t> fromItems(py::handle value, const std::string& name) {
     return symbols;
 }
 
-const char* methodName(Method method) {
-    switch (method) {
-        case Method::dense: return "dense";
-        case Method::sparse: return "sparse";
-        case Method::sparseFast: return "sparsefast";
-        case Method::bitParallel: return "bitparallel";
-    }
-    return "?";
-}
-
 // 'a', 'b' or 'c'
 std::string either(const std::vector<std::string>& names) {
     std::string text;
@@ -184,8 +175,11 @@ Method toMethod(py::handle value, std::string_view function, const std::vector<M
     const std::string name = toName(value, "method");
     std::vector<std::string> names;
     for (const Method method : offered) {
-        if (name == methodName(method)) return method;
-        names.push_back(methodName(method));
+        if (parseMethod(name) == method) return method;
+        // The module writes the names in lower case ("sparsefast").
+        std::string lower(methodName(method));
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        names.push_back(lower);
     }
     valueError("method: " + std::string(function) + " offers " + either(names) + ", not '" + name +
                "'");
@@ -223,9 +217,10 @@ std::optional<long long> toOptionalInteger(py::handle value, const std::string& 
 }
 
 int toWorkers(py::handle value) {
-    const long long workers = toInteger(value, "workers", -1, 1024);
+    const long long workers = toInteger(value, "workers", -1, maxWorkers);
     if (workers == 0)
-        valueError("workers: expected -1 (every core) or a count from 1 to 1024, got 0");
+        valueError("workers: expected -1 (every core) or a count from 1 to " +
+                   std::to_string(maxWorkers) + ", got 0");
     return workers == -1 ? 0 : static_cast<int>(workers);
 }
 

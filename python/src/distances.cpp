@@ -65,8 +65,8 @@ std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::
 
 void bindDistances(py::module_& module) {
     module.def("indel_distance", &indelDistanceOf, py::arg("a"), py::arg("b"),
-               py::arg("method") = "bitparallel",
-               R"(indel_distance(a, b, method='bitparallel')
+               py::kw_only(), py::arg("method") = "bitparallel",
+               R"(indel_distance(a, b, *, method='bitparallel')
 --
 
 The indel distance d_ID(a, b): the least number of symbols to delete from a and insert into
@@ -80,8 +80,8 @@ method: 'dense', 'sparse', 'sparsefast' or 'bitparallel' (the fastest); all give
 Raises TypeError or ValueError, naming the argument, for anything else.)");
 
     module.def("gap_limited_distance", &gapLimitedDistanceOf, py::arg("a"), py::arg("b"),
-               py::arg("alpha"), py::arg("method") = "sparse",
-               R"(gap_limited_distance(a, b, alpha, method='sparse')
+               py::arg("alpha"), py::kw_only(), py::arg("method") = "sparse",
+               R"(gap_limited_distance(a, b, alpha, *, method='sparse')
 --
 
 The gap-limited indel distance d_ID^alpha(a, b): the indel distance counted over only those
@@ -94,8 +94,8 @@ alpha: an int.
 method: 'dense' or 'sparse'; both give the same result.)");
 
     module.def("transposition_invariant_distance", &transpositionInvariantDistanceOf, py::arg("a"),
-               py::arg("b"), py::arg("method") = "bitparallel",
-               R"(transposition_invariant_distance(a, b, method='bitparallel')
+               py::arg("b"), py::kw_only(), py::arg("method") = "bitparallel",
+               R"(transposition_invariant_distance(a, b, *, method='bitparallel')
 --
 
 The transposition-invariant distance d_ID^t(a, b), the least indel distance between a + t (t
@@ -108,8 +108,8 @@ method: 'dense', 'sparse', 'sparsefast' or 'bitparallel' (the fastest); all give
     result.)");
 
     module.def("search", &searchOf, py::arg("pattern"), py::arg("text"), py::arg("k"),
-               py::arg("method") = "bitparallel",
-               R"(search(pattern, text, k, method='bitparallel')
+               py::kw_only(), py::arg("method") = "bitparallel",
+               R"(search(pattern, text, k, *, method='bitparallel')
 --
 
 The approximate occurrences of pattern in text under every transposition: a list of

@@ -41,9 +41,10 @@ void bindMidi(py::module_& module) {
         "A MIDI file that is damaged, of a kind not read (only formats 0 and 1 with ticks per "
         "quarter note are), or without a note of the chosen track and channel. A ValueError.";
 
-    module.def("_midi_melody", &midiMelodyOf, py::arg("data"), py::arg("track") = py::none(),
+    module.def("_midi_melody", &midiMelodyOf, py::arg("data"), py::kw_only(),
+               py::arg("track") = py::none(),
                py::arg("channel") = py::none(), py::arg("highest") = false,
-               R"(_midi_melody(data, track=None, channel=None, highest=False)
+               R"(_midi_melody(data, *, track=None, channel=None, highest=False)
 --
 
 The melody of the MIDI file whose bytes are data, as read_midi gives it.)");

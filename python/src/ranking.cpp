@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <numeric>
 #include <span>
 
 #include "arguments.h"
@@ -51,8 +53,45 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     return best;
 }
 
-// The library's cdist holds a Score (48 bytes) per cell until it returns; taking the queries
-// a slice at a time bounds those to about 48 MB beside the matrix, whatever its size.
+// The entries of extract (index, score, transposition) for choices of the given lengths against
+// a query of queryLength symbols, in the order of the library's rankings, the best `limit` of
+// them (all for None): how the rankings of parts of a collection merge into that of the whole.
+py::list mergeRanked(const py::list& given, const py::list& sizes, std::size_t queryLength,
+                     py::handle measure, py::handle limit) {
+    const Measure chosen = toMeasure(measure);
+    const std::size_t most = static_cast<std::size_t>(
+        toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(LLONG_MAX));
+    if (given.size() != sizes.size()) throw py::value_error("lengths: one per entry");
+    std::vector<Ranked> ranked(given.size());
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        const py::tuple entry = given[i].cast<py::tuple>();
+        Score& score = ranked[i].score;
+        score.queryLength = queryLength;
+        score.itemLength = sizes[i].cast<std::size_t>();
+        score.transposition = entry[2].cast<int>();
+        if (chosen == Measure::occurrences) {
+            score.occurrences = entry[1].cast<std::size_t>();
+        } else if (chosen == Measure::normalized) {
+            // The float of distance / length gives the distance back exactly (length < 2**52).
+            const double length = static_cast<double>(queryLength + score.itemLength);
+            score.distance = static_cast<int>(std::llround(entry[1].cast<double>() * length));
+        } else {
+            score.distance = entry[1].cast<int>();
+        }
+        ranked[i].index = entry[0].cast<std::size_t>();
+    }
+    std::vector<std::size_t> order(ranked.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return compareRanked(ranked[a], ranked[b], chosen) < 0;
+    });
+    py::list merged;
+    for (std::size_t i = 0; i < order.size() && i < most; ++i) merged.append(given[order[i]]);
+    return merged;
+}
+
+// The library's cdist holds a Score (40 bytes) per cell until it returns; taking the queries
+// a slice at a time bounds those to about 40 MB beside the matrix, whatever its size.
 constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
 
 // Fills the row-major matrix cells with value(score) of every query against every choice.
@@ -110,9 +149,10 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
 }  // namespace
 
 void bindRanking(py::module_& module) {
-    module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::arg("limit") = 10,
-               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
-               R"(extract(query, choices, limit=10, measure='global', workers=-1, k=None)
+    module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::kw_only(),
+               py::arg("limit") = 10, py::arg("measure") = "global", py::arg("workers") = -1,
+               py::arg("k") = py::none(),
+               R"(extract(query, choices, *, limit=10, measure='global', workers=-1, k=None)
 --
 
 The best `limit` choices for query, best first, as a list of (index, score, transposition):
@@ -132,9 +172,19 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
 workers: threads to use, -1 for every core.
 k: for measure='occurrences' only, the largest distance that counts.)");
 
+    module.def("_merge_ranked", &mergeRanked, py::arg("entries"), py::arg("lengths"),
+               py::arg("query_length"), py::arg("measure"), py::arg("limit"),
+               R"(_merge_ranked(entries, lengths, query_length, measure, limit)
+--
+
+The entries (index, score, transposition) of extract for choices of the given lengths against a
+query of query_length symbols, in the order of the library's rankings, the best limit of them
+(None: all): the rankings of parts of a collection merged into the ranking of the whole.)");
+
     module.def("cdist", &cdistOf, py::arg("queries"), py::arg("choices"),
-               py::arg("measure") = "global", py::arg("workers") = -1, py::arg("k") = py::none(),
-               R"(cdist(queries, choices, measure='global', workers=-1, k=None)
+               py::kw_only(), py::arg("measure") = "global", py::arg("workers") = -1,
+               py::arg("k") = py::none(),
+               R"(cdist(queries, choices, *, measure='global', workers=-1, k=None)
 --
 
 The score of every query against every choice as a numpy matrix of len(queries) rows and

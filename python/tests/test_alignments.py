@@ -121,9 +121,9 @@ def count(text, what):
 @pytest.mark.parametrize("name, a, b", global_cases(), ids=[case[0] for case in global_cases()])
 def test_svg_draws_each_note_and_joins_each_pair(name, a, b):
     for transposition in [None, 0, -255]:
-        drawing = tindel.svg(a, b, transposition)
+        drawing = tindel.svg(a, b, transposition=transposition)
         assert isinstance(drawing, str) and isinstance(drawing, tindel.Svg)
-        distance, t, pairs = tindel.align(a, b, transposition)
+        distance, t, pairs = tindel.align(a, b, transposition=transposition)
         assert drawing.startswith("<svg ") and drawing.endswith("</svg>")
         assert count(drawing, "<svg") == 1 and count(drawing, "</svg>") == 1
         assert count(drawing, '<rect class="note query') == len(a)
@@ -132,36 +132,40 @@ def test_svg_draws_each_note_and_joins_each_pair(name, a, b):
         assert f"distance {distance}" in drawing
         assert "<script" not in drawing
         # The same arguments, in any form, draw the same picture; a notebook shows it as it is.
-        assert tindel.svg(list(a), numpy.frombuffer(b, dtype=numpy.uint8), transposition) == drawing
+        assert tindel.svg(list(a), numpy.frombuffer(b, dtype=numpy.uint8),
+                          transposition=transposition) == drawing
         assert drawing._repr_svg_() == drawing and type(drawing._repr_svg_()) is str
-    assert tindel.svg(a, b) == tindel.svg(a, b, tindel.align(a, b)[1])
+    assert tindel.svg(a, b) == tindel.svg(a, b, transposition=tindel.align(a, b)[1])
 
 
 def test_svg_draws_the_transposition_it_is_given():
     a, b = b"\x3c\x3e\x40", b"\x41\x43\x45"
     assert "transposition +5, distance 0" in tindel.svg(a, b)
-    assert "transposition -2, distance 6" in tindel.svg(a, b, -2)
-    assert tindel.svg(a, b) != tindel.svg(a, b, -2)
+    assert "transposition -2, distance 6" in tindel.svg(a, b, transposition=-2)
+    assert tindel.svg(a, b) != tindel.svg(a, b, transposition=-2)
 
 
 @pytest.mark.parametrize("call, error, message", [
     (lambda: tindel.align("ab", b"x"), TypeError, "a: expected bytes"),
     (lambda: tindel.align(b"x", [1, 300]), ValueError, "b[1] is 300, not in 0..255"),
-    (lambda: tindel.align(b"x", b"y", 1.0), TypeError, "transposition: expected an int, got float"),
-    (lambda: tindel.align(b"x", b"y", True), TypeError, "transposition: expected an int, got bool"),
-    (lambda: tindel.align(b"x", b"y", "5"), TypeError, "transposition: expected an int, got str"),
-    (lambda: tindel.align(b"x", b"y", 2**31), ValueError,
+    (lambda: tindel.align(b"x", b"y", transposition=1.0), TypeError,
+     "transposition: expected an int, got float"),
+    (lambda: tindel.align(b"x", b"y", transposition=True), TypeError,
+     "transposition: expected an int, got bool"),
+    (lambda: tindel.align(b"x", b"y", transposition="5"), TypeError,
+     "transposition: expected an int, got str"),
+    (lambda: tindel.align(b"x", b"y", transposition=2**31), ValueError,
      "transposition: expected an int from -2147483648 to 2147483647, got 2147483648"),
     (lambda: tindel.align_local(None, b"x"), TypeError, "pattern: expected bytes"),
     (lambda: tindel.align_local(b"x", numpy.zeros((2, 2), numpy.uint8)), ValueError,
      "text: expected a one-dimensional array"),
     (lambda: tindel.svg(3, b"x"), TypeError, "a: expected bytes"),
     (lambda: tindel.svg(b"x", [-1]), ValueError, "b[0] is -1, not in 0..255"),
-    (lambda: tindel.svg(b"x", b"y", 256), ValueError,
+    (lambda: tindel.svg(b"x", b"y", transposition=256), ValueError,
      "transposition: expected an int from -255 to 255, got 256"),
-    (lambda: tindel.svg(b"x", b"y", -256), ValueError,
+    (lambda: tindel.svg(b"x", b"y", transposition=-256), ValueError,
      "transposition: expected an int from -255 to 255, got -256"),
-    (lambda: tindel.svg(b"x", b"y", numpy.float64(2)), TypeError,
+    (lambda: tindel.svg(b"x", b"y", transposition=numpy.float64(2)), TypeError,
      "transposition: expected an int, got numpy.float64"),
 ])
 def test_bad_arguments_are_named(call, error, message):
@@ -170,5 +174,6 @@ def test_bad_arguments_are_named(call, error, message):
 
 
 def test_numpy_integers_are_transpositions():
-    assert tindel.align(b"\x3c", b"\x41", numpy.int16(5)) == (0, 5, [(0, 0)])
-    assert tindel.svg(b"\x3c", b"\x41", numpy.int64(5)) == tindel.svg(b"\x3c", b"\x41", 5)
+    assert tindel.align(b"\x3c", b"\x41", transposition=numpy.int16(5)) == (0, 5, [(0, 0)])
+    assert (tindel.svg(b"\x3c", b"\x41", transposition=numpy.int64(5))
+            == tindel.svg(b"\x3c", b"\x41", transposition=5))

@@ -55,9 +55,9 @@ def test_functions_give_the_reports_values(tmp_path, name, a, b, k, alpha):
 
 def test_defaults_are_the_fast_methods():
     a, b = b"abcab", b"xbcay"
-    assert tindel.indel_distance(a, b) == tindel.indel_distance(a, b, "dense") == 4
-    assert tindel.gap_limited_distance(a, b, 1) == tindel.gap_limited_distance(a, b, 1, "dense") == 4
-    assert tindel.search(a, b, 1) == tindel.search(a, b, 1, "dense")
+    assert tindel.indel_distance(a, b) == tindel.indel_distance(a, b, method="dense") == 4
+    assert tindel.gap_limited_distance(a, b, 1) == tindel.gap_limited_distance(a, b, 1, method="dense") == 4
+    assert tindel.search(a, b, 1) == tindel.search(a, b, 1, method="dense")
 
 
 def test_transposition_ties_go_to_the_least_and_then_the_lower():

@@ -73,8 +73,8 @@ class Svg(str):
         return str(self)
 
 
-def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Svg:
-    """The alignment of align(a, b, transposition) drawn as one self-contained <svg> element,
+def svg(a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None) -> Svg:
+    """The alignment of align(a, b, transposition=transposition) drawn as one self-contained <svg> element,
     the drawing of tindel-rank's page: a (labelled query) above, moved by the transposition onto
     b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up); matched notes coloured and
     joined by one line per pair, unmatched notes grey; the transposition and the distance written
@@ -86,11 +86,12 @@ def svg(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -
 
     Raises TypeError or ValueError, naming the argument, for anything else.
     """
-    return Svg(_alignment_svg(a, b, transposition))
+    return Svg(_alignment_svg(a, b, transposition=transposition))
 
 
 def read_midi(
     path: Union[str, bytes, os.PathLike],
+    *,
     track: Optional[int] = None,
     channel: Optional[int] = None,
     highest: bool = False,

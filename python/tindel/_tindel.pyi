@@ -15,27 +15,31 @@ __version__: str
 
 class MidiError(ValueError): ...
 
-def indel_distance(a: SequenceLike, b: SequenceLike, method: Method = "bitparallel") -> int: ...
+def indel_distance(a: SequenceLike, b: SequenceLike, *, method: Method = "bitparallel") -> int: ...
 def gap_limited_distance(
-    a: SequenceLike, b: SequenceLike, alpha: int, method: Literal["dense", "sparse"] = "sparse"
+    a: SequenceLike, b: SequenceLike, alpha: int, *, method: Literal["dense", "sparse"] = "sparse"
 ) -> Optional[int]: ...
 def transposition_invariant_distance(
-    a: SequenceLike, b: SequenceLike, method: Method = "bitparallel"
+    a: SequenceLike, b: SequenceLike, *, method: Method = "bitparallel"
 ) -> Tuple[int, int]: ...
 def search(
     pattern: SequenceLike,
     text: SequenceLike,
     k: int,
+    *,
     method: Literal["bitparallel", "dense", "sparse"] = "bitparallel",
 ) -> List[Tuple[int, int, int]]: ...
 # (distance, transposition, pairs): pairs are the matched (i, j), 0-based, increasing in both.
 Alignment = Tuple[int, int, List[Tuple[int, int]]]
 
-def align(a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None) -> Alignment: ...
+def align(
+    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
+) -> Alignment: ...
 def align_local(pattern: SequenceLike, text: SequenceLike) -> Alignment: ...
 def extract(
     query: SequenceLike,
     choices: Iterable[SequenceLike],
+    *,
     limit: Optional[int] = 10,
     measure: Measure = "global",
     workers: int = -1,
@@ -44,16 +48,25 @@ def extract(
 def cdist(
     queries: Iterable[SequenceLike],
     choices: Iterable[SequenceLike],
+    *,
     measure: Measure = "global",
     workers: int = -1,
     k: Optional[int] = None,
 ) -> numpy.ndarray: ...
 def _alignment_svg(
-    a: SequenceLike, b: SequenceLike, transposition: Optional[int] = None
+    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
 ) -> str: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
+def _merge_ranked(
+    entries: List[Tuple[int, Union[int, float], int]],
+    lengths: List[int],
+    query_length: int,
+    measure: Measure,
+    limit: Optional[int],
+) -> List[Tuple[int, Union[int, float], int]]: ...
 def _midi_melody(
     data: SequenceLike,
+    *,
     track: Optional[int] = None,
     channel: Optional[int] = None,
     highest: bool = False,

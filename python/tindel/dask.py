@@ -13,7 +13,6 @@ Every worker needs tindel installed, as the client has it. On one machine:
 
 from __future__ import annotations
 
-from fractions import Fraction
 from typing import TYPE_CHECKING, Iterable, List, Optional, Tuple, Union
 
 import numpy
@@ -74,6 +73,7 @@ def _extract_task(choices, start, query, limit, measure, k):
 def cdist(
     queries: Iterable[SequenceLike],
     choices: Iterable[SequenceLike],
+    *,
     client: Optional[distributed.Client] = None,
     block: int = 256,
     measure: str = "global",
@@ -113,6 +113,7 @@ def cdist(
 def extract(
     query: SequenceLike,
     choices: Iterable[SequenceLike],
+    *,
     client: Optional[distributed.Client] = None,
     block: int = 4096,
     limit: Optional[int] = 10,
@@ -138,17 +139,6 @@ def extract(
                          [start for start, _ in spans], query=melody, limit=limit, measure=measure,
                          k=k, pure=False)
     candidates = [entry for part in runner.gather(futures) for entry in part]
-
-    def order(entry):
-        index, score, _ = entry
-        if measure == "occurrences":
-            return (-score, index)
-        if measure == "normalized":
-            # The library orders normalized distances as exact fractions; the float of
-            # distance / length gives the distance back exactly (length < 2**52).
-            length = len(melody) + len(items[index])
-            return (Fraction(round(score * length), length) if length else Fraction(0), index)
-        return (score, index)
-
-    candidates.sort(key=order)
-    return candidates if limit is None else candidates[:limit]
+    # Merged in the library's order of rankings, the one the local extract sorts by.
+    lengths = [len(items[index]) for index, _, _ in candidates]
+    return _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)

@@ -51,7 +51,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1 && prune) {
             const detail::PassageCounts counts{&pattern.counts, &textCounts,
-                                               bounds[batch[0] + 255]};
+                                               bounds[transpositionSlot(batch[0])]};
             ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
                                           std::min(best.distance, cutoff), nullptr, &counts);
         } else {
@@ -74,7 +74,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             // fall from here on. (The LCS itself costs a good part of what the kernel costs for
             // several transpositions at once, and turns too few away to pay.)
             const long long lower =
-                static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]);
+                static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
             if (lower > within) break;
             if (lower == best.distance && !preferredTransposition(t, best.transposition))
                 continue;

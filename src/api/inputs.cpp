@@ -6,32 +6,25 @@
 
 namespace tindel::detail {
 
-std::string methodName(Method method) {
-    switch (method) {
-        case Method::dense: return "Method::dense";
-        case Method::sparse: return "Method::sparse";
-        case Method::sparseFast: return "Method::sparseFast";
-        case Method::bitParallel: return "Method::bitParallel";
+void notOffered(const char* function, Method method, std::initializer_list<Method> offered) {
+    std::string names;
+    std::size_t written = 0;
+    for (const Method each : offered) {
+        if (written > 0) names += written + 1 == offered.size() ? " or " : ", ";
+        names += methodName(each);
+        ++written;
     }
-    return "Method(" + std::to_string(static_cast<int>(method)) + ")";
-}
-
-void notOffered(const char* function, Method method, const char* offered) {
-    throw std::invalid_argument(std::string("tindel::") + function + ": " + methodName(method) +
-                                " is not offered (" + offered + ")");
-}
-
-void checkLength(const char* function, const char* name, Sequence sequence) {
-    if (sequence.size() <= maxSequenceLength) return;
-    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name +
-                                " holds " + std::to_string(sequence.size()) +
-                                " symbols, more than the " + std::to_string(maxSequenceLength) +
-                                " it can take");
+    const std::string_view name = methodName(method);
+    const std::string shown = name.empty()
+                                  ? "Method(" + std::to_string(static_cast<int>(method)) + ")"
+                                  : "Method::" + std::string(name);
+    throw std::invalid_argument(std::string("tindel::") + function + ": " + shown +
+                                " is not offered (" + names + ")");
 }
 
 void requireDenseOrSparse(const char* function, Method method) {
     if (method != Method::dense && method != Method::sparse)
-        notOffered(function, method, "dense or sparse");
+        notOffered(function, method, {Method::dense, Method::sparse});
 }
 
 callInputs inputsOf(const char* function, const char* nameA, Sequence a, const char* nameB,

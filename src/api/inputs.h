@@ -1,26 +1,19 @@
 // The checks of the public functions' arguments and the buffers the internal algorithms take.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "ranking/measures.h"
 #include "tindel/tindel.h"
 
 namespace tindel::detail {
 
-// The longest sequence a public function takes: both lengths and the two frame positions
-// summed stay within 32-bit signed integers.
-constexpr std::size_t maxSequenceLength = 1073741822;
-
-// "Method::dense" and so on; "Method(n)" for a value outside the enumeration.
-std::string methodName(Method method);
-
-// Throws std::invalid_argument("tindel::<function>: <method> is not offered (<offered>)").
-[[noreturn]] void notOffered(const char* function, Method method, const char* offered);
-
-// Throws std::invalid_argument naming function and the sequence called name when sequence
-// holds more than maxSequenceLength symbols; reads only its size.
-void checkLength(const char* function, const char* name, Sequence sequence);
+// Throws std::invalid_argument("tindel::<function>: Method::<name> is not offered (<offered>)"),
+// the methods named as methodName names them; Method(<n>) for a value outside the enumeration.
+[[noreturn]] void notOffered(const char* function, Method method,
+                             std::initializer_list<Method> offered);
 
 // Throws notOffered unless method is dense or sparse.
 void requireDenseOrSparse(const char* function, Method method);

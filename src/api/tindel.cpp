@@ -2,14 +2,19 @@
 // method needs, owned for the call, and calls the internal algorithm.
 #include "tindel/tindel.h"
 
-#include <climits>
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstddef>
+#include <initializer_list>
+#include <utility>
 
 #include "api/inputs.h"
 #include "api/matchData.h"
 #include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
+#include "distance/gapLimitedResult.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
@@ -23,7 +28,15 @@ using namespace detail;
 
 namespace {
 
-const char* const everyMethod = "dense, sparse, sparseFast or bitParallel";
+constexpr std::array<std::pair<Method, std::string_view>, 4> methodNames{{
+    {Method::dense, "dense"},
+    {Method::sparse, "sparse"},
+    {Method::sparseFast, "sparseFast"},
+    {Method::bitParallel, "bitParallel"},
+}};
+
+constexpr std::initializer_list<Method> everyMethod{Method::dense, Method::sparse,
+                                                    Method::sparseFast, Method::bitParallel};
 
 TranspositionResult resultOf(leastDistance least) { return {least.distance, least.transposition}; }
 
@@ -37,6 +50,23 @@ std::vector<Occurrence> within(const std::vector<leastDistance>& ends, int k) {
 }
 
 }  // namespace
+
+std::string_view methodName(Method method) {
+    for (const auto& [each, name] : methodNames)
+        if (each == method) return name;
+    return {};
+}
+
+std::optional<Method> parseMethod(std::string_view name) {
+    const auto sameLetter = [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    };
+    for (const auto& [method, each] : methodNames)
+        if (std::equal(each.begin(), each.end(), name.begin(), name.end(), sameLetter))
+            return method;
+    return std::nullopt;
+}
 
 int indelDistance(Sequence a, Sequence b, Method method) {
     const auto [m, n, A, B] = inputsOf("indelDistance", "a", a, "b", b);
@@ -72,7 +102,7 @@ std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method 
     } else {
         distance = processSparseAlpha(B.data(), m, n, &matches.M, matches.Sigma, alpha);
     }
-    if (distance == INT_MAX) return std::nullopt;
+    if (distance == noAlignment) return std::nullopt;
     return distance;
 }
 
@@ -104,7 +134,8 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
 
 std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
     if (method != Method::dense && method != Method::sparse && method != Method::bitParallel)
-        notOffered("searchOccurrences", method, "dense, sparse or bitParallel");
+        notOffered("searchOccurrences", method,
+                   {Method::dense, Method::sparse, Method::bitParallel});
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
     if (method == Method::bitParallel)
         return within(bitParallelEndsOverTranspositions(A.data(), B.data(), m, n,

@@ -95,22 +95,18 @@ std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::siz
 
 }  // namespace
 
-bool preferredTransposition(int t, int other) {
-    const int size = std::abs(t), otherSize = std::abs(other);
-    return size != otherSize ? size < otherSize : t < other;
-}
-
 std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds) {
     std::vector<int> found;
     for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (bounds[t + symbols - 1] != 0) found.push_back(t);
+        if (bounds[transpositionSlot(t)] != 0) found.push_back(t);
     return found;
 }
 
 std::vector<int> transpositionsByBound(const transpositionBounds& bounds) {
     std::vector<int> order = transpositionsWithMatches(bounds);
     std::sort(order.begin(), order.end(), [&](int s, int t) {
-        const std::size_t boundS = bounds[s + symbols - 1], boundT = bounds[t + symbols - 1];
+        const std::size_t boundS = bounds[transpositionSlot(s)];
+        const std::size_t boundT = bounds[transpositionSlot(t)];
         return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
     });
     return order;
@@ -153,16 +149,12 @@ transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCoun
     }
     transpositionBounds bounds{};
     for (std::size_t a = 0; a < sizeA; ++a) {
-        std::size_t* row = bounds.data() + (symbols - 1 - inA[a]);
+        // The slots of cb - ca for every cb, from the slot of -ca on.
+        std::size_t* row = bounds.data() + transpositionSlot(-inA[a]);
         const std::size_t count = countsA[a];
         for (std::size_t b = 0; b < sizeB; ++b) row[inB[b]] += std::min(count, countsB[b]);
     }
     return bounds;
-}
-
-std::size_t bestHistogramBound(const symbolCounts& countA, const symbolCounts& countB) {
-    const transpositionBounds bounds = histogramBounds(countA, countB);
-    return *std::max_element(bounds.begin(), bounds.end());
 }
 
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
@@ -187,7 +179,7 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
     for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
     std::vector<std::uint64_t> V;
     for (const int t : order) {
-        const std::size_t limit = bound[t + symbols - 1];
+        const std::size_t limit = bound[transpositionSlot(t)];
         // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
         if (limit < minLcs || limit < best.lcs) break;
         if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "matches/transposition.h"
+
 namespace tindel::detail {
 
 // Match masks of a for the bit-vector LCS: bits[c * words + w] has bit p % 64 set when
@@ -27,15 +29,11 @@ std::size_t bitParallelLcs(const bitMasks& masks, const std::uint8_t* b, std::si
 using symbolCounts = std::array<std::size_t, 256>;
 symbolCounts countSymbols(const std::uint8_t* s, std::size_t n);
 
-// The histogram bound on LCS(a + t, b) for every t in -255..255, at index t + 255: the sum over c
-// of min(countA[c], countB[c + t]) for the symbol counts of a and b. It is 0 exactly when no pair
-// matches under t; no other transposition can match.
-using transpositionBounds = std::array<std::size_t, 511>;
+// The histogram bound on LCS(a + t, b) for every t, in the slot of t: the sum over c of
+// min(countA[c], countB[c + t]) for the symbol counts of a and b. It is 0 exactly when no pair
+// matches under t, and so always for t = -256 and t = 256.
+using transpositionBounds = std::array<std::size_t, transpositionSlots>;
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB);
-
-// Among two transpositions that score alike, whether t is preferred to other: the least |t|,
-// then the lower t. Every measure breaks its ties this way.
-bool preferredTransposition(int t, int other);
 
 // The transpositions whose bound is not 0, those under which some pair matches, in increasing
 // order.
@@ -44,10 +42,6 @@ std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
 // The same by decreasing bound, the preferred first among equal bounds, so that a search that
 // meets the best early can stop at the first bound that cannot beat it.
 std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
-
-// The largest histogram bound over all transpositions: no LCS(a + t, b) exceeds it, so an item
-// whose bound falls short of what a list needs cannot enter it.
-std::size_t bestHistogramBound(const symbolCounts& countA, const symbolCounts& countB);
 
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair

@@ -8,8 +8,8 @@ namespace tindel::detail {
 // d_ID^alpha(A, B) from the match list of transposition 0 (only read), using rows 0..m+1 and
 // columns 0..n+1 of D as scratch (at least m + 2 rows of n + 2 ints). Every entry takes the
 // least value of its (alpha + 1) x (alpha + 1) window above and to the left, minus 2.
-// Returns m + n + (terminal's value) + 2, or 2147483647 when no alignment keeps every gap
-// within alpha symbols.
+// Returns m + n + (terminal's value) + 2, or noAlignment (2147483647) when no alignment keeps
+// every gap within alpha symbols.
 int processDPAlpha(int m, int n, const matchList* list, int** D, int alpha);
 
 }  // namespace tindel::detail

@@ -7,11 +7,14 @@
 
 namespace tindel::detail {
 
+// The gap-limited distance when no alignment keeps within the limit.
+constexpr int noAlignment = INT_MAX;
+
 // m + n + terminalValue + 2 when a gap-limited chain reaches the terminal (its value is then -2
-// or less), and INT_MAX when none does (its value then lies near INT_MAX - 2). A value of 0, left
+// or less), and noAlignment when none does (its value then lies near INT_MAX - 2). A value of 0, left
 // when a list has nothing after its origin, gives m + n + 2. Reads and changes nothing else.
 inline int gapLimitedResult(int m, int n, int terminalValue) {
-    if (terminalValue > 0) return INT_MAX;
+    if (terminalValue > 0) return noAlignment;
     return static_cast<int>(static_cast<int64_t>(m) + n + terminalValue + 2);
 }
 

@@ -8,8 +8,8 @@ namespace tindel::detail {
 
 // d_ID^alpha(A, B) from the match list of transposition 0 and the position index Sigma it was
 // built from (both only read), reading B[1..n]. Same result as processDPAlpha on every input,
-// 2147483647 when no gap-limited alignment exists. Throws std::bad_alloc when the tree runs out
-// of memory.
+// noAlignment (2147483647) when no gap-limited alignment exists. Throws std::bad_alloc when the
+// tree runs out of memory.
 int processSparseAlpha(const unsigned char* B, int m, int n, const matchList* list,
                        const integerList* Sigma, int alpha);
 

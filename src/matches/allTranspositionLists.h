@@ -2,14 +2,12 @@
 #pragma once
 
 #include "matches/matchList.h"
+#include "matches/transposition.h"
 
 namespace tindel::detail {
 
-// Number of transposition slots: slot i holds transposition t = i - 256, for t = -256..256.
-constexpr int transpositionSlots = 513;
-
 // Builds the 513 match lists into Mt (whose slots hold nothing before) in one pass over all
-// pairs of positions: pair (p, j) goes to slot B[j] - A[p] + 256. Each slot equals the list that
+// pairs of positions: pair (p, j) goes to the slot of B[j] - A[p]. Each slot equals the list that
 // preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots share one mapping, each
 // starting on a page of its own (releaseMatchList releases one). Throws std::bad_alloc, with no
 // slot started, on exhausted memory.

@@ -10,7 +10,7 @@
 
 namespace tindel::detail {
 
-void countSymbols(const unsigned char* S, int length, int64_t counts[256]) {
+void countBufferSymbols(const unsigned char* S, int length, int64_t counts[256]) {
     for (int c = 0; c < 256; ++c) counts[c] = 0;
     for (int i = 1; i <= length; ++i) ++counts[S[i]];
 }
@@ -97,8 +97,8 @@ int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n,
     }
 
     int64_t countA[256], countB[256];
-    countSymbols(A, m, countA);
-    countSymbols(B, n, countB);
+    countBufferSymbols(A, m, countA);
+    countBufferSymbols(B, n, countB);
     startMatchList(list, matchListEntries(countA, countB, t));
     int64_t count = 1;
     for (int j = 1; j <= n; ++j) {

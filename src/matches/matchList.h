@@ -39,8 +39,9 @@ struct matchList {
     matchNode* tail;
 };
 
-// Counts how often each byte value occurs in S[1..length] into counts[0..255].
-void countSymbols(const unsigned char* S, int length, int64_t counts[256]);
+// Counts how often each byte value occurs in the buffer S[1..length], a sequence held from
+// position 1 on, into counts[0..255].
+void countBufferSymbols(const unsigned char* S, int length, int64_t counts[256]);
 
 // Number of entries that the match list of transposition t will hold, origin and terminal
 // included: 2 + the sum over byte values c of countA[c] * countB[c + t].

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace tindel::detail {
@@ -30,12 +31,20 @@ struct MidiError : std::runtime_error {
 bool looksLikeMidi(std::span<const std::uint8_t> bytes);
 
 // The melody as pitch bytes (note numbers 0..127), one per sounding note-on of the choice, in
-// time order; notes at the same time keep file order. Reads bytes and choice only. Throws
-// MidiError when bytes are not a sound Standard MIDI File of format 0 or 1 with ticks per quarter
-// note, when choice.track exceeds the file's tracks, or when the choice holds no note; throws
-// std::invalid_argument when choice.track is below 1 or choice.channel outside 1..16.
+// time order; notes at the same time keep file order. Reads bytes and choice only, and takes
+// memory for the melody alone (one byte a note). Throws MidiError when bytes are not a sound
+// Standard MIDI File of format 0 or 1 with ticks per quarter note, when choice.track exceeds the
+// file's tracks, when the choice holds no note, or ("longer than N notes") when it holds more
+// than maxNotes; throws std::invalid_argument when choice.track is below 1 or choice.channel
+// outside 1..16.
 std::vector<std::uint8_t> readMidiMelody(std::span<const std::uint8_t> bytes,
-                                         const MidiChoice& choice = {});
+                                         const MidiChoice& choice = {},
+                                         std::size_t maxNotes = SIZE_MAX);
+
+// What is wrong with a file that readMidiMelody reads whole, in one line without the path:
+// "N bytes after the last track do not form whole chunks" (a file cut or padded after its
+// tracks; "1 byte ... does not form a whole chunk"), or "" when nothing is. Reads bytes only.
+std::string midiFileWarning(std::span<const std::uint8_t> bytes);
 
 // Sounding note-ons of one channel in one track: their count and lowest and highest pitch.
 struct MidiChannelSummary {

@@ -109,7 +109,8 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
         // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
-            if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) > k) break;
+            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            if (static_cast<long long>(m) - bound > k) break;
             const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
                 transpositions.push_back(t);
@@ -118,7 +119,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // The kernel's own stop before its first column: no passage under t comes within k when
         // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
         for (const int t : transpositionsWithMatches(bounds))
-            if (static_cast<long long>(m) - static_cast<long long>(bounds[t + 255]) <= k)
+            if (static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]) <= k)
                 transpositions.push_back(t);
     }
     // Several transpositions at a time through the kernel; a lone one with its early stop.
@@ -128,7 +129,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         const int* batch = transpositions.data() + first;
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
-            const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[batch[0] + 255]};
+            const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[transpositionSlot(batch[0])]};
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {
@@ -173,12 +174,11 @@ std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
     return globalScore(query, item, options, bar);
 }
 
-void checkLength(const char* function, const std::string& name, Sequence sequence) {
-    constexpr std::size_t longest = 1073741822;
-    if (sequence.size() <= longest) return;
-    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " + name +
-                                " holds " + std::to_string(sequence.size()) +
-                                " symbols, more than the " + std::to_string(longest) +
+void checkLength(const char* function, std::string_view name, Sequence sequence) {
+    if (sequence.size() <= maxSequenceLength) return;
+    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " +
+                                std::string(name) + " holds " + std::to_string(sequence.size()) +
+                                " symbols, more than the " + std::to_string(maxSequenceLength) +
                                 " it can take");
 }
 

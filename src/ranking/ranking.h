@@ -1,6 +1,8 @@
 // Ranking over streams of items: collections read one item at a time, for tindel-rank. The
 // measures, the score of one pair, extract and cdist over collections in memory are public, in
-// the ranking section of tindel/tindel.h, and implemented here as well.
+// the ranking section of tindel/tindel.h, and implemented here as well. The two streamed runs
+// are exported from a shared tindel library too, so that the programs built beside it link it
+// alone; this header is not installed, so users never see them.
 #pragma once
 
 #include <cstddef>
@@ -32,8 +34,9 @@ struct ItemStream {
 // For each query, the best options.limit items of the stream, best first (index counts every
 // item that next gave, skipped ones included). An exception thrown by a callback stops the
 // run and is rethrown here.
-std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
-                                            const ItemStream& items, const RankOptions& options);
+TINDEL_EXPORT std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
+                                                          const ItemStream& items,
+                                                          const RankOptions& options);
 
 // Every item of a stream with its score against each query (scores[q] for queries[q]), in
 // the order of index; for the full matrix of a many-to-many run. Holds every score.
@@ -42,7 +45,8 @@ struct ScoredItem {
     std::string name;
     std::vector<Score> scores;
 };
-std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
-                                    const RankOptions& options);
+TINDEL_EXPORT std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries,
+                                                  const ItemStream& items,
+                                                  const RankOptions& options);
 
 }  // namespace tindel::detail

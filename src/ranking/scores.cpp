@@ -75,4 +75,11 @@ int compareScores(const Score& a, const Score& b, Measure measure) {
     return a.distance < b.distance ? -1 : a.distance > b.distance ? 1 : 0;
 }
 
+int compareRanked(const Ranked& a, const Ranked& b, Measure measure) {
+    const int order = compareScores(a.score, b.score, measure);
+    if (order != 0) return order;
+    if (a.name != b.name) return a.name < b.name ? -1 : 1;
+    return a.index < b.index ? -1 : a.index > b.index ? 1 : 0;
+}
+
 }  // namespace tindel

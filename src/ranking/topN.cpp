@@ -4,16 +4,9 @@
 
 namespace tindel::detail {
 
-bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure) {
-    const int order = compareScores(a.score, b.score, measure);
-    if (order != 0) return order < 0;
-    if (a.name != b.name) return a.name < b.name;
-    return a.index < b.index;
-}
-
 bool offer(TopN& top, Ranked&& entry) {
     const auto before = [&top](const Ranked& a, const Ranked& b) {
-        return ranksBefore(a, b, top.measure);
+        return compareRanked(a, b, top.measure) < 0;
     };
     if (top.limit == 0 || top.kept.size() < top.limit) {
         top.kept.push_back(std::move(entry));
@@ -34,7 +27,9 @@ std::optional<Score> bar(const TopN& top) {
 
 std::vector<Ranked> bestFirst(TopN top) {
     std::sort(top.kept.begin(), top.kept.end(),
-              [&top](const Ranked& a, const Ranked& b) { return ranksBefore(a, b, top.measure); });
+              [&top](const Ranked& a, const Ranked& b) {
+                  return compareRanked(a, b, top.measure) < 0;
+              });
     return std::move(top.kept);
 }
 

@@ -8,9 +8,6 @@
 
 namespace tindel::detail {
 
-// Whether a ranks before b: by score under the measure, ties by name, then by index.
-bool ranksBefore(const Ranked& a, const Ranked& b, Measure measure);
-
 // The kept items: all of them when limit is 0, else the best `limit`, held as a heap whose
 // front is the worst kept item.
 struct TopN {

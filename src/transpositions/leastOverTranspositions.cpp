@@ -27,12 +27,12 @@ leastDistance leastOver(int m, int n, const matchingTranspositions& matching,
 
 leastDistance sparseFastOverTranspositions(int m, int n, const matchList* Mt) {
     return leastOver(m, n, matchingOf(Mt),
-                     [&](int t) { return processSparseFast(m, n, &Mt[t + 256]); });
+                     [&](int t) { return processSparseFast(m, n, &Mt[transpositionSlot(t)]); });
 }
 
 leastDistance sparseOverTranspositions(int m, int n, const matchList* Mt) {
     return leastOver(m, n, matchingOf(Mt),
-                     [&](int t) { return processSparse(m, n, &Mt[t + 256]); });
+                     [&](int t) { return processSparse(m, n, &Mt[transpositionSlot(t)]); });
 }
 
 leastDistance denseOverTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,

@@ -39,7 +39,7 @@ int sparseSearchOverTranspositions(int m, int n, int k, const matchList* Mt, int
                                    int* closeMarks, occList* list) {
     clearMarks(n, openMarks, closeMarks);
     forMatchingTranspositions(matchingOf(Mt), [&](int t) {
-        searchOccurrences(m, n, k, t, &Mt[t + 256], openMarks, closeMarks);
+        searchOccurrences(m, n, k, t, &Mt[transpositionSlot(t)], openMarks, closeMarks);
     });
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
@@ -57,7 +57,7 @@ std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matc
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     std::vector<int> distance(static_cast<size_t>(n) + 1);
     forMatchingTranspositions(matchingOf(Mt), [&](int t) {
-        sparseEndDistances(m, n, &Mt[t + 256], distance.data());
+        sparseEndDistances(m, n, &Mt[transpositionSlot(t)], distance.data());
         keepBest(n, distance.data(), t, ends);
     });
     return ends;

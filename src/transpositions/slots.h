@@ -1,5 +1,5 @@
-// The loop over the 513 transposition slots and the choice among equally good transpositions,
-// written once for every computation over all transpositions.
+// The loop over the 513 transposition slots and the choice of the best result over them, written
+// once for every computation over all transpositions.
 #pragma once
 
 #include <array>
@@ -18,16 +18,13 @@ struct leastDistance {
 // Where nothing was computed: an infinite distance, at t = 0.
 constexpr leastDistance noTransposition{2147483647, 0};
 
-// True when distance under t beats best: a lower distance, or an equal one at a t of lower
-// absolute value, or of equal absolute value and lower.
+// True when distance under t beats best: a lower distance, or an equal one at a preferred t.
 inline bool beats(int distance, int t, leastDistance best) {
     if (distance != best.distance) return distance < best.distance;
-    const int size = t < 0 ? -t : t;
-    const int bestSize = best.transposition < 0 ? -best.transposition : best.transposition;
-    return size != bestSize ? size < bestSize : t < best.transposition;
+    return preferredTransposition(t, best.transposition);
 }
 
-// The transpositions under which at least one pair of positions matches: entry t + 256 for t in
+// The transpositions under which at least one pair of positions matches, each in its slot, for t in
 // -256..256. Only they are computed: any other t aligns nothing, with d_ID = m + n, above that of
 // every t with a match, and no occurrence with a matched pair.
 using matchingTranspositions = std::array<bool, transpositionSlots>;
@@ -43,7 +40,7 @@ matchingTranspositions matchingOf(const unsigned char* A, const unsigned char* B
 template <typename Visit>
 void forMatchingTranspositions(const matchingTranspositions& matching, Visit visit) {
     for (int i = 0; i < transpositionSlots; ++i)
-        if (matching[i]) visit(i - 256);
+        if (matching[i]) visit(slotTransposition(i));
 }
 
 }  // namespace tindel::detail

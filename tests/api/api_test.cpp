@@ -263,6 +263,19 @@ TEST(Errors, MethodsNotOfferedSaySo) {
                   "Method(17)");
 }
 
+// Every method's name parses back to it, in any case; other names parse to nothing.
+TEST(Methods, NamesParseBack) {
+    for (const Method method :
+         {Method::dense, Method::sparse, Method::sparseFast, Method::bitParallel})
+        EXPECT_EQ(tindel::parseMethod(tindel::methodName(method)), method);
+    EXPECT_EQ(tindel::methodName(Method::sparseFast), "sparseFast");
+    EXPECT_EQ(tindel::parseMethod("sparsefast"), Method::sparseFast);
+    EXPECT_EQ(tindel::parseMethod("BITPARALLEL"), Method::bitParallel);
+    for (const char* name : {"", "sparse ", "spars", "sparseFastest", "fast"})
+        EXPECT_FALSE(tindel::parseMethod(name)) << name;
+    EXPECT_EQ(tindel::methodName(static_cast<Method>(17)), "");
+}
+
 // A sequence one symbol too long is refused before a symbol is read: it lies in memory that
 // cannot be read at all.
 TEST(Errors, TooLongSequencesAreRefusedUnread) {

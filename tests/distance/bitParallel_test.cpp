@@ -222,7 +222,7 @@ TEST(BitParallelBest, RandomPairsAgainstTheReference) {
 }
 
 // Each bound is the sum of per-symbol minima, at least the LCS under its t, and 0 exactly where
-// no pair matches; the best bound is their maximum.
+// no pair matches, the two outer slots included.
 TEST(HistogramBounds, SumOfMinimaAndAnUpperBound) {
     std::mt19937 random(77);
     for (int pair = 0; pair < 40; ++pair) {
@@ -231,23 +231,24 @@ TEST(HistogramBounds, SumOfMinimaAndAnUpperBound) {
         const symbolCounts countA = countSymbols(a.data(), a.size());
         const symbolCounts countB = countSymbols(b.data(), b.size());
         const transpositionBounds bounds = histogramBounds(countA, countB);
-        std::size_t most = 0;
+        // Slot t + 256; beyond -255..255 no pair of bytes matches.
+        EXPECT_EQ(bounds[0], 0u);
+        EXPECT_EQ(bounds[512], 0u);
         for (int t = -255; t <= 255; ++t) {
             SCOPED_TRACE("pair " + std::to_string(pair) + " t=" + std::to_string(t));
             std::size_t sum = 0;
             for (int c = 0; c < 256; ++c)
                 if (c + t >= 0 && c + t < 256) sum += std::min(countA[c], countB[c + t]);
-            ASSERT_EQ(bounds[t + 255], sum);
+            ASSERT_EQ(bounds[t + 256], sum);
             ASSERT_EQ(sum != 0, anyPairMatches(a, b, t));
             if (sum != 0) {
                 ASSERT_GE(sum, referenceLcs(a, b, t));
             }
-            most = std::max(most, sum);
         }
-        EXPECT_EQ(bestHistogramBound(countA, countB), most);
     }
     const symbolCounts none = countSymbols(nullptr, 0);
-    EXPECT_EQ(bestHistogramBound(none, countSymbols(everyByte().data(), 256)), 0u);
+    for (const std::size_t bound : histogramBounds(none, countSymbols(everyByte().data(), 256)))
+        EXPECT_EQ(bound, 0u);
 }
 
 }  // namespace

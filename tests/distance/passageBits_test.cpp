@@ -53,7 +53,7 @@ void checkPair(const bytes& a, const bytes& b, int t) {
     const symbolCounts countA = countSymbols(a.data(), a.size());
     const symbolCounts countB = countSymbols(b.data(), b.size());
     const transpositionBounds bounds = histogramBounds(countA, countB);
-    const std::size_t bound = t > -256 && t < 256 ? bounds[t + 255] : 0;
+    const std::size_t bound = t > -256 && t < 256 ? bounds[transpositionSlot(t)] : 0;
     const PassageCounts counts{&countA, &countB, bound};
     int least = static_cast<int>(a.size());
     std::size_t end = 0;

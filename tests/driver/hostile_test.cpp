@@ -279,7 +279,9 @@ TEST_F(Hostile, FailedWritesOfTheReportOrUsageEndWithStatusTwo) {
             SCOPED_TRACE(argv.size() == 1 ? "usage line" : "report");
             const Outcome outcome = runArgv(TINDEL_BINARY, argv, std::nullopt, 0, c.setUp);
             EXPECT_EQ(outcome.out, "");
-            EXPECT_EQ(outcome.err, "tindel: cannot write the report: " + c.reason + "\n");
+            // The usage line is no report, and its message says so.
+            const std::string what = argv.size() == 1 ? "the usage line" : "the report";
+            EXPECT_EQ(outcome.err, "tindel: cannot write " + what + ": " + c.reason + "\n");
             EXPECT_EQ(outcome.status, 2);
         }
     }

@@ -16,18 +16,13 @@
 #include "tindel/tindel.h"
 #include "distance/denseIndel.h"
 #include "reference/searchReference.h"
+#include "require.h"
 
 using namespace tindel::detail;
 
 namespace {
 
 constexpr int maxLength = 96;
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "align_fuzz: %s\n", what);
-    std::abort();
-}
 
 unsigned char symbol(uint8_t raw, int alphabet, int base) {
     return alphabet == 256 ? raw : static_cast<unsigned char>(base + raw % alphabet);

@@ -11,14 +11,9 @@
 #include <vector>
 
 #include "midi/midiMelody.h"
+#include "require.h"
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "midi_fuzz: %s\n", what);
-    std::abort();
-}
 
 // The melody of choice, or nothing when the reader refuses the file or the choice.
 std::optional<std::vector<std::uint8_t>> melody(std::span<const std::uint8_t> bytes,

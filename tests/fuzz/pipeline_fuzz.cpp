@@ -31,18 +31,13 @@
 #include "structures/distanceTable.h"
 #include "transpositions/leastOverTranspositions.h"
 #include "transpositions/searchOverTranspositions.h"
+#include "require.h"
 
 using namespace tindel::detail;
 
 namespace {
 
 constexpr int maxLength = 48;
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "pipeline_fuzz: %s\n", what);
-    std::abort();
-}
 
 // Small operands mostly (the interesting range for sequences of at most 48 symbols), and the
 // extremes that the command line can produce for the top 16 byte values.

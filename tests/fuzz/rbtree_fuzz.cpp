@@ -16,16 +16,11 @@
 
 #include "rbtree/redBlackTree.h"
 #include "rbtree/treeChecker.h"
+#include "require.h"
 
 using namespace tindel::detail;
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "rbtree_fuzz: %s\n", what);
-    std::abort();
-}
 
 struct KeyLess {
     bool operator()(keyType a, keyType b) const { return keyLess(a, b); }

@@ -11,16 +11,11 @@
 #include <vector>
 
 #include "structures/predecessorTree.h"
+#include "require.h"
 
 using namespace tindel::detail;
 
 namespace {
-
-void require(bool holds, const char* what) {
-    if (holds) return;
-    std::fprintf(stderr, "trie_fuzz: %s\n", what);
-    std::abort();
-}
 
 // The mark of every node v >= 2 is set exactly when its subtree holds a member; record 0 and
 // the leaves' records stay clear.

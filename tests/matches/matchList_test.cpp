@@ -170,8 +170,8 @@ TEST(MatchListEntries, SumsProductsOfSymbolCounts) {
     const auto A = sequence({1, 1, 2, 255});
     const auto B = sequence({3, 2, 2, 0});
     int64_t countA[256], countB[256];
-    countSymbols(A.data(), 4, countA);
-    countSymbols(B.data(), 4, countB);
+    countBufferSymbols(A.data(), 4, countA);
+    countBufferSymbols(B.data(), 4, countB);
     EXPECT_EQ(matchListEntries(countA, countB, 0), 2 + 2);           // 2 matches 2, 2 times
     EXPECT_EQ(matchListEntries(countA, countB, 1), 2 + 2 * 2 + 1);   // 1 -> 2, 2 -> 3
     EXPECT_EQ(matchListEntries(countA, countB, -255), 2 + 1);        // 255 -> 0

@@ -109,6 +109,21 @@ TEST(Measures, OrderOfScores) {
     EXPECT_FALSE(tindel::parseMeasure("Global"));
 }
 
+// Equal scores rank by name, then by index; under occurrences more ranks first.
+TEST(Measures, OrderOfRankedItems) {
+    Score two, three;
+    two.distance = 2, two.occurrences = 3;
+    three.distance = 3, three.occurrences = 1;
+    const tindel::Ranked a{two, 5, "a"}, b{two, 1, "b"}, laterA{two, 7, "a"}, far{three, 0, ""};
+    EXPECT_LT(tindel::compareRanked(a, b, Measure::global), 0);
+    EXPECT_GT(tindel::compareRanked(b, a, Measure::global), 0);
+    EXPECT_LT(tindel::compareRanked(a, laterA, Measure::global), 0);
+    EXPECT_EQ(tindel::compareRanked(a, a, Measure::global), 0);
+    EXPECT_LT(tindel::compareRanked(b, far, Measure::global), 0);
+    EXPECT_GT(tindel::compareRanked(far, b, Measure::global), 0);
+    EXPECT_LT(tindel::compareRanked(b, far, Measure::occurrences), 0);
+}
+
 // Random melodies over a few symbols, so that many transpositions match and tie.
 Melody randomMelody(std::mt19937& random, std::size_t maxLength, int low, int high) {
     std::uniform_int_distribution<std::size_t> length(0, maxLength);

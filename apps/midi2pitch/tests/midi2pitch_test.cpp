@@ -1,8 +1,16 @@
 // The built midi2pitch on small MIDI files written by the test.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "midiFixtures.h"
-#include "smfWriter.h"
+#include "midi/midiFixtures.h"
+#include "midi/smfWriter.h"
 
 namespace {
 
@@ -58,6 +66,41 @@ outcome run(const std::string& tag, const std::vector<std::string>& args) {
     command += " </dev/null >'" + out + "' 2>'" + err + "'";
     int raw = std::system(command.c_str());
     return {slurp(out), slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// Runs the shell command line (the program's path as MIDI2PITCH), its output captured like
+// run's; for limits and signal dispositions that only a shell sets up.
+outcome runShell(const std::string& tag, const std::string& line) {
+    std::string out = tempPath(tag + ".out"), err = tempPath(tag + ".err");
+    // The shell's own words (such as the notice of a child killed by SIGXFSZ) go nowhere.
+    const std::string command = "{ MIDI2PITCH='" MIDI2PITCH_BINARY "'; " + line +
+                                " </dev/null >'" + out + "' 2>'" + err + "'; } 2>/dev/null";
+    int raw = std::system(command.c_str());
+    return {slurp(out), slurp(err), WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder of its own in the scratch directory.
+std::string freshFolder(const std::string& name) {
+    const std::string folder = tempPath(name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder + "/";
+}
+
+// A format-0 file of count notes.
+std::string manyNotes(int count) {
+    std::string track;
+    for (int i = 0; i < count; ++i) track += smfEvent(10, {0x90, 40 + i % 50, 90});
+    return smfFile(0, 96, {track});
 }
 
 struct runCase {
@@ -240,6 +283,134 @@ TEST(Midi2pitch, TracksOrChannelsWithoutNotesFail) {
                   "midi2pitch: '" + drums + "': no notes apart from percussion on channel 10\n",
                   "drums");
     expectCases(drums, {{"drums_asked_for", {"--channel", "10"}, {36}}});
+}
+
+// The output is replaced only by the whole melody: past the file size limit (whether SIGXFSZ
+// ends the program or is ignored and the write fails), the old file keeps its content and no
+// temporary file is left beside it. A whole melody replaces it, with its mode.
+TEST(Midi2pitch, AFailedWriteLeavesTheOldOutput) {
+    const std::string folder = freshFolder("whole");
+    const std::string input = fixture("whole-input.mid", manyNotes(20000));
+    const std::string old = folder + "old.pitch";
+    const std::vector<std::string> onlyOld{"old.pitch"};
+    std::ofstream(old) << "precious\n";
+    chmod(old.c_str(), 0640);
+    const std::string line = "\"$MIDI2PITCH\" '" + input + "' '" + old + "'";
+
+    const outcome killed = runShell("whole_killed", "(ulimit -f 4; " + line + ")");
+    EXPECT_NE(killed.status, 0);
+    EXPECT_EQ(slurp(old), "precious\n");
+    EXPECT_EQ(listing(folder), onlyOld);
+
+    const outcome refused = runShell("whole_refused", "(ulimit -f 4; trap '' XFSZ; " + line + ")");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err, "midi2pitch: cannot write '" + old + "': File too large\n");
+    EXPECT_EQ(slurp(old), "precious\n");
+    EXPECT_EQ(listing(folder), onlyOld);
+
+    const outcome written = run("whole_written", {input, old});
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_EQ(slurp(old).size(), 20000u);
+    struct stat status;
+    ASSERT_EQ(stat(old.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(listing(folder), onlyOld);
+
+    // A folder that takes no new file: the temporary file is what cannot be made.
+    const outcome proc = run("whole_proc", {input, "/proc/version"});
+    EXPECT_EQ(proc.status, 2);
+    EXPECT_EQ(proc.err.rfind("midi2pitch: cannot write '/proc/version': cannot make the temporary "
+                             "file '/proc/.version.XXXXXX': ",
+                             0),
+              0u)
+        << proc.err;
+}
+
+// SIGINT, SIGTERM and SIGHUP while the melody is being read remove the temporary file, and the
+// signal still ends the program. The input is a FIFO whose writer holds it open without ending
+// it, so that the program waits inside the read with its temporary file made.
+TEST(Midi2pitch, ASignalRemovesTheTemporaryFile) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const std::string folder = freshFolder("signal" + std::to_string(signal));
+        const std::string input = folder + "input.mid", old = folder + "old.pitch";
+        std::ofstream(old) << "precious\n";
+        ASSERT_EQ(mkfifo(input.c_str(), 0600), 0);
+        const int writer = open(input.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const std::string header = manyNotes(3).substr(0, 20);
+        ASSERT_EQ(write(writer, header.data(), header.size()), static_cast<ssize_t>(header.size()));
+        const int watch = inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_CREATE), 0);
+
+        const pid_t child = fork();
+        if (child == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(MIDI2PITCH_BINARY, "midi2pitch", input.c_str(), old.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The temporary file is the only file made in the folder; a program that makes none
+        // (writing the output only at the end) is stopped after 10 s.
+        pollfd ready{watch, POLLIN, 0};
+        const bool made = poll(&ready, 1, 10000) == 1;
+        close(watch);
+        EXPECT_TRUE(made) << "no temporary file made while the input is read";
+        kill(child, signal);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(writer);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+        EXPECT_EQ(slurp(old), "precious\n");
+        EXPECT_EQ(listing(folder), (std::vector<std::string>{"input.mid", "old.pitch"}))
+            << "signal " << signal;
+    }
+}
+
+// --help and --version answer on standard output with status 0. Pitch bytes are never written
+// to a terminal (here a fresh pseudo-terminal): one line says how to name an output.
+TEST(Midi2pitch, HelpVersionAndNoPitchBytesOnATerminal) {
+    const outcome help = run("help", {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: midi2pitch [--track N]", 0), 0u) << help.out;
+    for (const char* option : {"--track", "--channel", "--highest", "--list", "--help", "--version"})
+        EXPECT_NE(help.out.find(std::string("  ") + option), std::string::npos) << option;
+    const outcome version = run("version", {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("midi2pitch ", 0), 0u);
+    EXPECT_EQ(version.out.back(), '\n');
+
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    const std::string file = fixture("terminal.mid", formatOne());
+    const std::string err = tempPath("terminal.err");
+    for (const bool dash : {false, true}) {
+        const pid_t child = fork();
+        if (child == 0) {
+            const int screen = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+            const int errors = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(screen, 1);
+            dup2(errors, 2);
+            execl(MIDI2PITCH_BINARY, "midi2pitch", file.c_str(), dash ? "-" : nullptr,
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << dash;
+        EXPECT_EQ(slurp(err),
+                  "midi2pitch: will not write pitch bytes to a terminal; name an output file "
+                  "(midi2pitch input.mid output.pitch) or redirect standard output\n");
+    }
+    // Nothing reached the terminal.
+    fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char shown[64];
+    EXPECT_LE(read(terminal, shown, sizeof shown), 0);
+    close(terminal);
 }
 
 TEST(Midi2pitch, UsageErrorsPrintTheUsageLine) {

@@ -18,7 +18,7 @@
 
 #include "driver/runTindel.h"
 #include "ranking/ranking.h"
-#include "smfWriter.h"
+#include "midi/smfWriter.h"
 
 using namespace tindel::detail;
 
@@ -247,7 +247,7 @@ TEST(TindelRank, BadItemsAreSkippedWithAWarningEach) {
     // Reading /proc/self/mem at offset 0 fails with an I/O error, even for root.
     fs::create_symlink("/proc/self/mem", root / "c" / "unreadable");
     const std::string c = (root / "c").string();
-    const Outcome outcome = rank({(root / "q").string(), c, (root / "missing").string()});
+    const Outcome outcome = rank({(root / "q").string(), c});
     EXPECT_EQ(outcome.status, 3);
     const auto rows = table(outcome.out);
     ASSERT_EQ(rows.size(), 2u);
@@ -256,17 +256,15 @@ TEST(TindelRank, BadItemsAreSkippedWithAWarningEach) {
              "tindel-rank: skipping '" + c + "/empty': empty file\n",
              "tindel-rank: skipping '" + c + "/dangling': No such file or directory\n",
              "tindel-rank: skipping '" + c + "/unreadable': Input/output error\n",
-             "tindel-rank: skipping '" + (root / "missing").string() +
-                 "': No such file or directory\n",
              "tindel-rank: skipping '" + c + "/damaged.mid': damaged MIDI file: ",
              "tindel-rank: skipping '" + c + "/silent.mid': no notes\n",
              "tindel-rank: skipping '" + c + "/cut.mid': damaged MIDI file: ",
              "tindel-rank: skipping '" + c +
                  "/drums.mid': no notes apart from percussion on channel 10\n",
-             std::string("tindel-rank: skipped 8 of 9 items\n"),
+             std::string("tindel-rank: skipped 7 of 8 items\n"),
          })
         EXPECT_NE(outcome.err.find(line), std::string::npos) << line << "in\n" << outcome.err;
-    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 9) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 8) << outcome.err;
 
     const Outcome quiet = rank({"--quiet", (root / "q").string(), c});
     EXPECT_EQ(quiet.status, 3);
@@ -312,9 +310,15 @@ TEST(TindelRank, BadOptionsAndQueriesStopWithOneLine) {
         {{"--html", "", q, coll}, "--html needs a file name"},
         {{"--queries", coll, "--matrix", "--html", (root / "p.html").string(), coll},
          "--html shows ranked results; it does not go with --matrix"},
+        // The file that cannot be made is the temporary one beside the page: the message names
+        // it, not the page (which may exist, as /proc/version does).
         {{"--html", (root / "none" / "p.html").string(), q, coll},
          "cannot write the page '" + (root / "none" / "p.html").string() +
+             "': cannot make the temporary file '" + (root / "none" / ".p.html.XXXXXX").string() +
              "': No such file or directory"},
+        {{"--html", "/proc/version", q, coll},
+         "cannot write the page '/proc/version': cannot make the temporary file "
+         "'/proc/.version.XXXXXX': "},
         {{"--html", root.string(), q, coll},
          "cannot write the page '" + root.string() + "': not a regular file"},
         {{"--html", "/dev/null", q, coll}, "cannot write the page '/dev/null': not a regular file"},
@@ -435,7 +439,8 @@ TEST(TindelRank, HelpVersionAndProgress) {
     EXPECT_EQ(help.status, 0);
     for (const char* option :
          {"--measure", "-k", "-n", "--all", "--format", "--queries", "--matrix", "--html", "-j",
-          "--track", "--channel", "--highest", "--progress", "--quiet", "--no-prune", "--help",
+          "--track", "--channel", "--highest", "--progress", "--quiet", "--no-prune",
+          "--max-notes", "--help",
           "--version"})
         EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
     const Outcome version = rank({"--version"});

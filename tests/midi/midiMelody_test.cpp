@@ -67,6 +67,30 @@ TEST(ListMidiChannels, EachTrackAndChannelWithNotesInOrder) {
     EXPECT_THROW(tindel::detail::listMidiChannels(bytesOf(formatOne().substr(0, 40))), MidiError);
 }
 
+// Damage after the last declared track leaves the melody whole and is told in one phrase;
+// whole chunks there (more tracks, chunks of other kinds) are no damage.
+TEST(MidiFileWarning, BytesAfterTheLastTrackThatFormNoWholeChunk) {
+    const std::string file = formatOne();
+    const std::string foreign = smfChunk("XFIL", "abc");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string warning;
+    } cases[] = {
+        {"sound", file, ""},
+        {"a whole foreign chunk", file + foreign, ""},
+        {"a whole extra track", file + smfChunk("MTrk", smfEvent(0, {0xFF, 0x2F, 0})), ""},
+        {"a chunk header cut", file + "MTrk\x7F", "5 bytes after the last track do not form whole chunks"},
+        {"one byte", file + foreign + "\n", "1 byte after the last track does not form a whole chunk"},
+        {"a chunk past the end", file + foreign + "MTrk" + std::string{0, 0, 0, 9} + "abc",
+         "11 bytes after the last track do not form whole chunks"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tindel::detail::readMidiMelody(bytesOf(c.bytes)), (bytes{60, 62, 64})) << c.name;
+        EXPECT_EQ(tindel::detail::midiFileWarning(bytesOf(c.bytes)), c.warning) << c.name;
+    }
+}
+
 TEST(LooksLikeMidi, OnlyTheHeaderTypeCounts) {
     EXPECT_TRUE(tindel::detail::looksLikeMidi(bytesOf("MThd")));
     EXPECT_TRUE(tindel::detail::looksLikeMidi(bytesOf(formatOne())));

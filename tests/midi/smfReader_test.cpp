@@ -90,6 +90,14 @@ TEST(SmfReader, DamagedFilesNameTheirFirstFault) {
         {"system common status", oneTrack(smfEvent(0, {0x90, 60, 90}) + smfEvent(0, {0xF4})),
          "damaged MIDI file: track 1 holds status byte 0xF4 at byte 27, which has no place in a "
          "MIDI file"},
+        // A track must close with its end-of-track event, so that a chunk whose length was
+        // damaged (to 0, or short of its events) is not read as a shorter track.
+        {"no end-of-track", oneTrack(smfEvent(0, {0x90, 61, 90})),
+         "damaged MIDI file: track 1 of 4 bytes at byte 14 ends without its end-of-track event"},
+        {"track length set to 0",
+         smfHeader(1, 2, 96) + smfChunk("MTrk", endOfTrack) + "MTrk" + std::string(4, '\0') +
+             smfEvent(0, {0x90, 61, 90}) + endOfTrack,
+         "damaged MIDI file: track 2 of 0 bytes at byte 26 ends without its end-of-track event"},
         {"fault in a later track",
          smfHeader(1, 2, 96) + smfChunk("MTrk", endOfTrack) + smfChunk("MTrk", smfEvent(0, {0xC0})),
          "damaged MIDI file: track 2 ends inside a channel message at byte 35"},
@@ -124,13 +132,13 @@ TEST(SmfReader, ToleratesWhatSoundFilesOftenHold) {
     };
     const std::vector<soundCase> cases = {
         {"longer header", "MThd" + std::string{0, 0, 0, 8, 0, 0, 0, 1, 0, 96, 7, 7} +
-                              smfChunk("MTrk", note), 1},
-        {"no end-of-track", oneTrack(note), 1},
+                              smfChunk("MTrk", note + endOfTrack), 1},
         {"bytes after end-of-track", oneTrack(note + endOfTrack + "\x01\x02"), 1},
         {"bytes after the last track", oneTrack(note + endOfTrack) + "MTrk\x7F", 1},
-        {"empty track before the notes", smfHeader(1, 2, 96) + smfChunk("MTrk", "") +
-                                             smfChunk("MTrk", note), 2},
-        {"more track chunks than declared", oneTrack(note) + smfChunk("MTrk", std::string("\x00\xC0", 2)), 1},
+        {"track of nothing but its end", smfHeader(1, 2, 96) + smfChunk("MTrk", endOfTrack) +
+                                             smfChunk("MTrk", note + endOfTrack), 2},
+        {"more track chunks than declared",
+         oneTrack(note + endOfTrack) + smfChunk("MTrk", std::string("\x00\xC0", 2)), 1},
     };
     for (const soundCase& c : cases) {
         ASSERT_EQ(refusal(c.bytes), "") << c.name;
