@@ -77,6 +77,22 @@ def order(score, measure, query, item):
 
 
 @pytest.mark.parametrize("measure", MEASURES)
+def test_rankings_of_parts_merge_into_that_of_the_whole(collection, measure):
+    # The merge of tindel.dask, without a cluster: the best of each part, shuffled, merged.
+    query = collection[1]
+    for limit in [1, 4, None]:
+        whole = tindel.extract(query, collection, limit=limit, measure=measure, k=k_for(measure))
+        parts = []
+        for start in range(0, len(collection), 3):
+            part = tindel.extract(query, collection[start:start + 3], limit=limit, measure=measure,
+                                  k=k_for(measure))
+            parts += [(start + index, score, t) for index, score, t in part]
+        parts.reverse()
+        lengths = [len(collection[index]) for index, _, _ in parts]
+        assert tindel._tindel._merge_ranked(parts, lengths, len(query), measure, limit) == whole
+
+
+@pytest.mark.parametrize("measure", MEASURES)
 def test_extract_keeps_the_best_of_cdist_in_order(collection, measure):
     query = collection[0]
     row = tindel.cdist([query], collection, measure=measure, k=k_for(measure))[0].tolist()
