@@ -42,7 +42,7 @@ struct AllTranspositions : Sequences {
         for (bool holds : matching) computed += holds;
     }
     ~AllTranspositions() {
-        for (tindel::detail::matchList& list : Mt) tindel::detail::releaseMatchList(&list);
+        tindel::detail::releaseMatchLists(Mt.data(), tindel::detail::transpositionSlots);
     }
     AllTranspositions(const AllTranspositions&) = delete;
     AllTranspositions& operator=(const AllTranspositions&) = delete;

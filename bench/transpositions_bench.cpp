@@ -32,7 +32,7 @@ void BM_preProcessAllTranspositions(benchmark::State& state) {
         preProcessAllTranspositions(in.A.data(), in.B.data(), in.m, in.n, Mt.data());
         benchmark::ClobberMemory();
         state.PauseTiming();
-        for (matchList& list : Mt) releaseMatchList(&list);
+        tindel::detail::releaseMatchLists(Mt.data(), tindel::detail::transpositionSlots);
         state.ResumeTiming();
     }
     perItemCounter(state, "per_entry", static_cast<double>(in.m) * in.n);

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "ranking/measures.h"
 #include "text/printablePath.h"
@@ -21,6 +22,7 @@ const char* const usageText =
     "                    local: the least distance of the query to a passage of the item;\n"
     "                    occurrences: the end positions within -k of the query, most first\n"
     "  -k K              the largest distance that counts for --measure occurrences\n"
+    "                    (any whole number; below 0 nothing counts)\n"
     "  -n N              the best N items per query (default 10)\n"
     "  --all             every item\n"
     "  --format F        tsv (default), csv or json\n"
@@ -49,18 +51,22 @@ namespace {
     throw UsageError(why + " (see tindel-rank --help)");
 }
 
-// A whole decimal number from low to high, or refusal naming the option.
+// A whole decimal number from low to high, with a minus sign where low is negative, or
+// refusal naming the option.
 long long number(const std::string& option, const std::string& text, long long low,
                  long long high) {
+    const bool negative = low < 0 && text.size() > 1 && text[0] == '-';
+    const long long bound = negative ? -low : high;
     long long value = 0;
     bool digits = !text.empty();
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > high) {
+    for (const char c : std::string_view(text).substr(negative ? 1 : 0)) {
+        if (c < '0' || c > '9' || value > bound) {
             digits = false;
             break;
         }
         value = value * 10 + (c - '0');
     }
+    if (negative) value = -value;
     if (!digits || value < low || value > high)
         refuse(option + " needs a whole number from " + std::to_string(low) + " to " +
                std::to_string(high) + ", not '" + printablePath(text.c_str()) + "'");
@@ -124,7 +130,8 @@ Command parseCommand(const std::vector<std::string>& args) {
                        printablePath(value->c_str()) + "'");
             command.rank.measure = *measure;
         } else if (option == "-k") {
-            k = static_cast<int>(number("-k", *value, 0, INT_MAX));
+            // Any int, as the library and tindel take it: a negative k counts nothing.
+            k = static_cast<int>(number("-k", *value, INT_MIN, INT_MAX));
         } else if (option == "-n") {
             command.rank.limit = static_cast<std::size_t>(number("-n", *value, 1, 1000000000));
             limitGiven = true;

@@ -1,6 +1,5 @@
 #include "memoryCheck.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include "matches/matchList.h"
 #include "rbtree/redBlackTree.h"
 #include "search/occurrences.h"
+#include "structures/machineMemory.h"
 #include "structures/predecessorTree.h"
 
 using namespace tindel::detail;
@@ -101,15 +101,16 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
     int64_t countA[256], countB[256];
     countBufferSymbols(A, m, countA);
     countBufferSymbols(B, n, countB);
-    // Each list takes whole pages, and the build writes every one of them: each list starts on a
-    // page of its own and fills its pages from there. So a mapping of lists is resident in full,
-    // whether of small pages or of huge ones, and no further.
+    // The lists of all transpositions lie one after the other in whole pages of one mapping, and
+    // the build writes every entry. So their mapping is resident in full, whether of small pages
+    // or of huge ones, and no further; the list of transposition 0 takes whole pages of its own.
     listStorage lists{matchListBytes(matchListEntries(countA, countB, 0)), 0, 0};
-    for (int t = -256; t <= 256; ++t) {
-        const int64_t entries = matchListEntries(countA, countB, t);
-        lists.allLists += matchListBytes(entries);
-        lists.largestList = std::max(lists.largestList, entries);
+    int64_t entries[transpositionSlots];
+    for (int slot = 0; slot < transpositionSlots; ++slot) {
+        entries[slot] = matchListEntries(countA, countB, slotTransposition(slot));
+        lists.largestList = std::max(lists.largestList, entries[slot]);
     }
+    lists.allLists = matchListsBytes(entries, transpositionSlots);
     return peakOf(m, n, lists, hugePagesEverywhere());
 }
 
@@ -120,13 +121,6 @@ int64_t leastPeakMemory(int64_t m, int64_t n) {
     const int64_t entry = sizeof(matchNode);
     const listStorage lists{matchListBytes(2), (m * n + 2 * transpositionSlots) * entry, 2};
     return peakOf(m, n, lists, false);
-}
-
-int64_t physicalMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return 0;
-    return static_cast<int64_t>(pages) * pageSize;
 }
 
 void checkMemory(int64_t needed) {

@@ -24,9 +24,6 @@ int64_t peakMemoryEstimate(const unsigned char* A, const unsigned char* B, int m
 // are read, or as soon as a pipe has delivered that many bytes.
 int64_t leastPeakMemory(int64_t m, int64_t n);
 
-// Physical memory of the machine in bytes, or 0 when the system does not tell.
-int64_t physicalMemory();
-
 // Thrown by checkMemory; what() is "the run needs about N bytes of memory, the machine has M".
 struct runTooLarge : std::runtime_error {
     using std::runtime_error::runtime_error;

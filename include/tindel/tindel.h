@@ -13,7 +13,10 @@
 // Errors: a method that a function does not offer, or a sequence of more than 1,073,741,822
 // symbols (beyond that, sums of positions leave the 32-bit integers the algorithms count in),
 // throws std::invalid_argument with a message that names the function and the method or the
-// sequence. Exhausted memory throws std::bad_alloc.
+// sequence. Exhausted memory throws std::bad_alloc, and so, before anything large is allocated,
+// does a call whose memory grows with the product of the lengths (the dense tables, the sparse
+// methods' match lists) and would need more than the machine's physical memory: its what() then
+// says how much ("tindel::<function>: the call needs about N bytes of memory, the machine has M").
 #pragma once
 
 #include <cstddef>
@@ -96,7 +99,9 @@ struct Occurrence {
 // distance counted over those (so an empty pattern occurs nowhere). For k < |pattern| the two
 // agree. bitParallel lists exactly what dense lists, from the same table kept as bit vectors of
 // its column differences: time |text| * ceil(|pattern| / 64) word steps per transposition, memory
-// 2 kB per 64 symbols of the pattern.
+// 2 kB per 64 symbols of the pattern. k may be any int, here as in the ranking below,
+// tindel-rank and the Python module: no passage lies within a negative distance, so a negative k
+// finds nothing.
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
                                                         Method method = Method::bitParallel);
 
@@ -216,7 +221,8 @@ TINDEL_EXPORT Score score(const PreparedQuery& query, Sequence item, Measure mea
 // What ranks for a collection: which items are kept, and how the work is shared.
 struct RankOptions {
     Measure measure = Measure::global;
-    int k = 0;                // occurrences: the largest distance that still counts
+    int k = 0;                // occurrences: the largest distance that still counts (any int;
+                              // a negative one counts nothing)
     std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
     bool prune = true;        // skip transpositions and items that cannot rank (same results)
     int workers = 0;          // threads; 0 or less uses every core this process may run on

@@ -3,8 +3,10 @@
 // drawing are computed without it.
 #include <climits>
 
+#include "api/cancellable.h"
 #include "arguments.h"
 #include "bindings.h"
+#include "interrupt.h"
 #include "render/alignmentSvg.h"
 
 using namespace tindel::detail;
@@ -23,32 +25,28 @@ py::tuple toTuple(const Alignment& alignment) {
     return py::make_tuple(alignment.distance, alignment.transposition, pairs);
 }
 
-// The global alignment of a and b under transposition, or under the best one when it is None.
-Alignment alignmentOf(Sequence a, Sequence b, std::optional<int> transposition) {
-    return transposition ? align(a, b, *transposition) : align(a, b);
+// The global alignment of a and b under transposition, or under the best one when it is None;
+// Ctrl-C stops it.
+Alignment alignmentOf(Sequence a, Sequence b, std::optional<long long> transposition) {
+    const std::optional<int> t =
+        transposition ? std::optional<int>(static_cast<int>(*transposition)) : std::nullopt;
+    return interruptible(static_cast<double>(a.size()) * static_cast<double>(b.size()),
+                         [&](const detail::Cancel& cancel) { return detail::align(a, b, t, cancel); });
 }
 
 py::tuple alignOf(py::handle a, py::handle b, py::handle transposition) {
     const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
     const std::optional<long long> shift =
         toOptionalInteger(transposition, "transposition", INT_MIN, INT_MAX);
-    Alignment alignment;
-    {
-        const py::gil_scoped_release unlocked;
-        alignment = alignmentOf(first, second, shift);
-    }
-    return toTuple(alignment);
+    return toTuple(alignmentOf(first, second, shift));
 }
 
 py::tuple alignLocalOf(py::handle pattern, py::handle text) {
     const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"),
                                     haystack = toSequence(text, "text");
-    Alignment alignment;
-    {
-        const py::gil_scoped_release unlocked;
-        alignment = alignLocal(needle, haystack);
-    }
-    return toTuple(alignment);
+    return toTuple(interruptible(
+        static_cast<double>(needle.size()) * static_cast<double>(haystack.size()),
+        [&](const detail::Cancel& cancel) { return detail::alignLocal(needle, haystack, cancel); }));
 }
 
 // The drawing spans every pitch between the lowest and the highest drawn, so a transposition
@@ -58,10 +56,11 @@ py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition) {
     const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
     const std::optional<long long> shift =
         toOptionalInteger(transposition, "transposition", -255, 255);
+    const Alignment alignment = alignmentOf(first, second, shift);
     std::string svg;
     {
         const py::gil_scoped_release unlocked;
-        svg = alignmentSvg(first, second, alignmentOf(first, second, shift), false);
+        svg = alignmentSvg(first, second, alignment, false);
     }
     return py::str(svg);
 }

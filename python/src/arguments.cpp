@@ -231,7 +231,8 @@ int toK(py::handle value, Measure measure) {
     }
     if (value.is_none())
         valueError("k: measure='occurrences' needs k, the largest distance that counts");
-    return static_cast<int>(toInteger(value, "k", 0, INT_MAX));
+    // Any int, as the library, search and tindel-rank take it: below 0 nothing counts.
+    return static_cast<int>(toInteger(value, "k", INT_MIN, INT_MAX));
 }
 
 }  // namespace tindel::python

@@ -48,8 +48,8 @@ std::optional<long long> toOptionalInteger(pybind11::handle value, const std::st
 // The thread count of workers: -1 for every core (0 for the library), or a positive count.
 int toWorkers(pybind11::handle value);
 
-// The k of the occurrences measure: required (0 or more) for it, refused (None only) for
-// the others.
+// The k of the occurrences measure: required (any int; a negative one counts nothing) for it,
+// refused (None only) for the others.
 int toK(pybind11::handle value, Measure measure);
 
 }  // namespace tindel::python

@@ -4,8 +4,10 @@
 
 #include <climits>
 
+#include "api/cancellable.h"
 #include "arguments.h"
 #include "bindings.h"
+#include "interrupt.h"
 
 namespace py = pybind11;
 
@@ -49,11 +51,11 @@ std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::
                                     haystack = toSequence(text, "text");
     const int limit = static_cast<int>(toInteger(k, "k", INT_MIN, INT_MAX));
     const Method chosen = toMethod(method, "search", searchMethods);
-    std::vector<Occurrence> found;
-    {
-        const py::gil_scoped_release unlocked;
-        found = searchOccurrences(needle, haystack, limit, chosen);
-    }
+    const std::vector<Occurrence> found = interruptible(
+        static_cast<double>(needle.size()) * static_cast<double>(haystack.size()),
+        [&](const detail::Cancel& cancel) {
+            return detail::searchOccurrences(needle, haystack, limit, chosen, cancel);
+        });
     std::vector<std::tuple<std::size_t, int, int>> ends;
     ends.reserve(found.size());
     for (const Occurrence& each : found)
@@ -119,7 +121,7 @@ which a symbol of pattern matches one of text. distance is the least such indel 
 that end and transposition its t (least absolute value, the lower on a tie).
 
 pattern, text: sequences as for indel_distance.
-k: an int, the largest distance that counts.
+k: an int, the largest distance that counts (below 0 nothing does: an empty list).
 method: 'dense' counts every passage, the empty one included (so for k >= len(pattern) every
     end occurs, and an empty pattern occurs at every end at t = 0 for k >= 0); 'sparse' only
     passages holding a matched pair. They agree for k < len(pattern). 'bitparallel' (the

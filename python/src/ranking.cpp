@@ -10,6 +10,8 @@
 
 #include "arguments.h"
 #include "bindings.h"
+#include "interrupt.h"
+#include "ranking/ranking.h"
 
 namespace py = pybind11;
 
@@ -29,6 +31,13 @@ py::object valueOf(const Score& score, Measure measure) {
     return py::int_(score.distance);
 }
 
+// The symbols of all the sequences, as a double (for the size of a call's work).
+double cellsOf(std::span<const Sequence> sequences) {
+    double symbols = 0;
+    for (const Sequence sequence : sequences) symbols += static_cast<double>(sequence.size());
+    return symbols;
+}
+
 py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
                    py::handle workers, py::handle k) {
     const std::vector<std::uint8_t> melody = toSequence(query, "query");
@@ -41,11 +50,11 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
     const std::vector<Sequence> views = viewsOf(items);
-    std::vector<Ranked> ranked;
-    {
-        const py::gil_scoped_release unlocked;
-        ranked = extract(melody, views, options);
-    }
+    const std::vector<Ranked> ranked =
+        interruptible(cellsOf(std::span<const Sequence>(views)) * static_cast<double>(melody.size()),
+                      [&](const detail::Cancel& cancel) {
+                          return detail::extract(melody, views, options, cancel);
+                      });
     py::list best;
     for (const Ranked& each : ranked)
         best.append(py::make_tuple(each.index, valueOf(each.score, options.measure),
@@ -94,22 +103,21 @@ py::list mergeRanked(const py::list& given, const py::list& sizes, std::size_t q
 // a slice at a time bounds those to about 40 MB beside the matrix, whatever its size.
 constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
 
-// Fills the row-major matrix cells with value(score) of every query against every choice.
+// Fills the row-major matrix cells with value(score) of every query against every choice; Ctrl-C
+// stops it (the matrix is then dropped unseen). Returns true.
 template <typename Cell, typename Value>
-void fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const Sequence> choices,
-                Measure measure, int k, int workers, Value value) {
+bool fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const Sequence> choices,
+                Measure measure, int k, int workers, Value value, const detail::Cancel& cancel) {
     const std::size_t rows =
         std::max<std::size_t>(1, cellsPerSlice / std::max<std::size_t>(1, choices.size()));
-    // Each query prepared once, whatever the number of slices.
-    const std::vector<PreparedQuery> prepared(queries.begin(), queries.end());
-    const std::span<const PreparedQuery> all(prepared);
     for (std::size_t first = 0; first < queries.size(); first += rows) {
-        const std::span<const PreparedQuery> slice =
-            all.subspan(first, std::min(rows, queries.size() - first));
-        const std::vector<Score> scores = cdist(slice, choices, measure, k, workers);
+        const std::span<const Sequence> slice =
+            queries.subspan(first, std::min(rows, queries.size() - first));
+        const std::vector<Score> scores = detail::cdist(slice, choices, measure, k, workers, cancel);
         Cell* cell = cells + first * choices.size();
         for (const Score& score : scores) *cell++ = value(score);
     }
+    return true;
 }
 
 py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py::handle workers,
@@ -122,27 +130,29 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
     const std::vector<Sequence> rowViews = viewsOf(rows), columnViews = viewsOf(columns);
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
                                          static_cast<py::ssize_t>(columns.size())};
+    const double work = cellsOf(rowViews) * cellsOf(columnViews);
     // The matrix is not yet seen by any Python code, so it is filled without the GIL.
     if (chosen == Measure::normalized) {
         py::array_t<double> matrix(shape);
         double* cells = matrix.mutable_data();
-        {
-            const py::gil_scoped_release unlocked;
-            fillScores(cells, rowViews, columnViews, chosen, limit, threads,
-                       [chosen](const Score& score) { return scoreValue(score, chosen); });
-        }
+        interruptible(work, [&](const detail::Cancel& cancel) {
+            return fillScores(
+                cells, rowViews, columnViews, chosen, limit, threads,
+                [chosen](const Score& score) { return scoreValue(score, chosen); }, cancel);
+        });
         return matrix;
     }
     py::array_t<std::int32_t> matrix(shape);
     std::int32_t* cells = matrix.mutable_data();
-    {
-        const py::gil_scoped_release unlocked;
-        fillScores(
-            cells, rowViews, columnViews, chosen, limit, threads, [chosen](const Score& score) {
+    interruptible(work, [&](const detail::Cancel& cancel) {
+        return fillScores(
+            cells, rowViews, columnViews, chosen, limit, threads,
+            [chosen](const Score& score) {
                 return chosen == Measure::occurrences ? static_cast<std::int32_t>(score.occurrences)
                                                       : score.distance;
-            });
-    }
+            },
+            cancel);
+    });
     return matrix;
 }
 
@@ -170,7 +180,8 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
     'occurrences': the number of end positions of the choice within distance k of some
     query + t, an int, most first.
 workers: threads to use, -1 for every core.
-k: for measure='occurrences' only, the largest distance that counts.)");
+k: for measure='occurrences' only, the largest distance that counts, an int (below 0 no
+    passage is that close, and every choice counts 0, as search finds nothing).)");
 
     module.def("_merge_ranked", &mergeRanked, py::arg("entries"), py::arg("lengths"),
                py::arg("query_length"), py::arg("measure"), py::arg("limit"),

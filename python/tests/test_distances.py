@@ -101,3 +101,27 @@ def test_bad_methods_and_numbers_are_value_errors(call, message):
 def test_arguments_of_the_wrong_type_are_type_errors(call, message):
     with pytest.raises(TypeError, match="^" + message):
         call()
+
+
+@pytest.mark.parametrize("call", [
+    lambda a, b: tindel.indel_distance(a, b, method="dense"),
+    lambda a, b: tindel.indel_distance(a, b, method="sparse"),
+    lambda a, b: tindel.gap_limited_distance(a, b, 3, method="dense"),
+    lambda a, b: tindel.transposition_invariant_distance(a, b, method="dense"),
+    lambda a, b: tindel.transposition_invariant_distance(a, b, method="sparse"),
+    lambda a, b: tindel.transposition_invariant_distance(a, b, method="sparsefast"),
+    lambda a, b: tindel.search(a, b, 3, method="dense"),
+    lambda a, b: tindel.search(a, b, 3, method="sparse"),
+], ids=["indel dense", "indel sparse", "gap-limited dense", "invariant dense", "invariant sparse",
+        "invariant sparsefast", "search dense", "search sparse"])
+def test_a_call_beyond_the_machines_memory_says_how_much_it_needs(call):
+    # Terabytes of table or match lists: refused before anything is allocated, saying how much.
+    a, b = b"\x3c" * 300_000, b"\x3c" * 1_000_000
+    with pytest.raises(MemoryError, match=r": the call needs about \d+ bytes of memory, the machine has \d+$"):
+        call(a, b)
+
+
+def test_the_bit_parallel_methods_need_no_guard():
+    a, b = b"\x3c" * 3000, b"\x3e" * 4000
+    assert tindel.indel_distance(a, b) == 7000
+    assert tindel.transposition_invariant_distance(a, b) == (1000, 2)

@@ -164,9 +164,32 @@ def test_extract_equals_tindel_ranks_list(tmp_path, collection):
     (lambda: tindel.cdist([b"q"], [b"a"], workers=0), ValueError, "workers: expected -1 (every core)"),
     (lambda: tindel.cdist([b"q"], [b"a"], workers=-2), ValueError, "workers: expected an int from -1"),
     (lambda: tindel.cdist([b"q"], [b"a"], measure="occurrences"), ValueError, "k: measure='occurrences' needs k"),
-    (lambda: tindel.extract(b"q", [b"a"], measure="occurrences", k=-1), ValueError, "k: expected an int from 0"),
+    (lambda: tindel.extract(b"q", [b"a"], measure="occurrences", k=2**31), ValueError,
+     "k: expected an int from -2147483648 to 2147483647"),
     (lambda: tindel.extract(b"q", [b"a"], k=2), ValueError, "k: goes with measure='occurrences' only"),
 ])
 def test_bad_ranking_arguments_are_named(call, error, message):
     with pytest.raises(error, match="^" + re.escape(message)):
         call()
+
+
+@pytest.mark.parametrize("k", [-1, -(2**31)])
+def test_a_negative_k_counts_nothing_on_every_face(tmp_path, k):
+    # One rule for k wherever it is taken: any int, and no passage lies within a negative
+    # distance. The melody occurs in itself at every k >= 0, so only the rule makes these 0.
+    melody = bytes([60, 62, 64, 65, 67])
+    assert tindel.search(melody, melody, k) == []
+    assert tindel.search(melody, melody, k, method="sparse") == []
+    assert tindel.cdist([melody], [melody], measure="occurrences", k=k).tolist() == [[0]]
+    assert tindel.extract(melody, [melody], measure="occurrences", k=k) == [(0, 0, 0)]
+    assert tindel.cdist([melody], [melody], measure="occurrences", k=0).tolist() == [[1]]
+    write(tmp_path, "query.pitch", melody)
+    write(tmp_path / "items", "item.pitch", melody)
+    rows = list(csv.DictReader(io.StringIO(tindel_rank(
+        "--measure", "occurrences", "-k", str(k), str(tmp_path / "query.pitch"),
+        str(tmp_path / "items"))), delimiter="\t"))
+    assert [row["occurrences"] for row in rows] == ["0"]
+    rows = list(csv.DictReader(io.StringIO(tindel_rank(
+        "--measure", "occurrences", f"-k{k}", str(tmp_path / "query.pitch"),
+        str(tmp_path / "items"))), delimiter="\t"))
+    assert [row["occurrences"] for row in rows] == ["0"]

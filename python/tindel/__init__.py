@@ -22,7 +22,10 @@ Functions: indel_distance, gap_limited_distance, transposition_invariant_distanc
 align, align_local (the C++ library's public functions), svg (an alignment drawn, as
 tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
 read_midi (a MIDI file's melody). tindel.dask runs cdist and extract on a Dask cluster.
-Every function releases the GIL while it computes.
+Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist, extract,
+search, align, align_local, svg) within a few hundredths of a second with KeyboardInterrupt, and
+a call whose table or match lists would outgrow the machine's memory raises MemoryError, saying
+how much it would need, before it allocates them.
 """
 
 from __future__ import annotations

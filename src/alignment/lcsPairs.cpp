@@ -22,9 +22,11 @@ struct sweepSpace {
 };
 
 // column[i] = LCS(x[0..i) + t, y[0..n)) for i = 0..m, where x reads a[0..m) forwards or
-// backwards and y reads b[0..n) the same way. Leaves the masks all zero again.
+// backwards and y reads b[0..n) the same way. Leaves the masks all zero again, unless it stops
+// (every 256 symbols of b, once cancel is requested), when space is left to be dropped.
 void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n, int t,
-               bool backwards, sweepSpace& space, std::vector<std::size_t>& column) {
+               bool backwards, sweepSpace& space, std::vector<std::size_t>& column,
+               const detail::Cancel& cancel) {
     const std::size_t words = (m + wordBits - 1) / wordBits;
     const std::size_t stride = space.words;
     for (std::size_t i = 0; i < m; ++i) {
@@ -34,6 +36,7 @@ void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std:
     std::uint64_t* v = space.rowBits.data();
     std::fill(v, v + words, ~std::uint64_t{0});
     for (std::size_t step = 0; step < n; ++step) {
+        if (step % 256 == 0) detail::stopIfRequested(cancel);
         const int c = static_cast<int>(backwards ? b[n - 1 - step] : b[step]) - t;
         if (c < 0 || c > 255) continue;  // nothing in a matches: V stays as it is
         const std::uint64_t* mask = space.masks.data() + static_cast<std::size_t>(c) * stride;
@@ -59,8 +62,10 @@ void lcsColumn(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std:
 
 // Appends the pairs of one LCS of a[0..m) + t and b[0..n), offset by (aStart, bStart).
 void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n, int t,
-                std::size_t aStart, std::size_t bStart, sweepSpace& space, alignedPairs& pairs) {
+                std::size_t aStart, std::size_t bStart, sweepSpace& space, alignedPairs& pairs,
+                const detail::Cancel& cancel) {
     if (m == 0 || n == 0) return;
+    detail::stopIfRequested(cancel);
     if (n == 1 || m == 1) {  // at most one pair: the first one that matches
         for (std::size_t p = 0; p < m; ++p)
             for (std::size_t j = 0; j < n; ++j)
@@ -71,8 +76,8 @@ void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std
         return;
     }
     const std::size_t middle = n / 2;
-    lcsColumn(a, m, b, middle, t, false, space, space.forward);
-    lcsColumn(a, m, b + middle, n - middle, t, true, space, space.backward);
+    lcsColumn(a, m, b, middle, t, false, space, space.forward, cancel);
+    lcsColumn(a, m, b + middle, n - middle, t, true, space, space.backward, cancel);
     std::size_t split = 0, most = 0;
     for (std::size_t i = 0; i <= m; ++i) {
         const std::size_t through = space.forward[i] + space.backward[m - i];
@@ -82,15 +87,15 @@ void alignRange(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std
         }
     }
     if (most == 0) return;
-    alignRange(a, split, b, middle, t, aStart, bStart, space, pairs);
+    alignRange(a, split, b, middle, t, aStart, bStart, space, pairs, cancel);
     alignRange(a + split, m - split, b + middle, n - middle, t, aStart + split, bStart + middle,
-               space, pairs);
+               space, pairs, cancel);
 }
 
 }  // namespace
 
 alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* b, std::size_t n,
-                      int t) {
+                      int t, const detail::Cancel& cancel) {
     alignedPairs pairs;
     if (m == 0 || n == 0 || t < -255 || t > 255) return pairs;  // beyond +-255 nothing matches
     sweepSpace space;
@@ -99,7 +104,7 @@ alignedPairs lcsPairs(const std::uint8_t* a, std::size_t m, const std::uint8_t* 
     space.rowBits.assign(space.words, 0);
     space.forward.assign(m + 1, 0);
     space.backward.assign(m + 1, 0);
-    alignRange(a, m, b, n, t, 0, 0, space, pairs);
+    alignRange(a, m, b, n, t, 0, 0, space, pairs, cancel);
     return pairs;
 }
 

@@ -28,7 +28,7 @@ PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
 }
 
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
-                              bool prune, int cutoff) {
+                              bool prune, int cutoff, const detail::Cancel& cancel) {
     const std::size_t m = pattern.sequence.size(), n = text.size();
     // The empty passage: m deletions under any transposition, so t = 0, and end 0.
     NearestPassage best{static_cast<int>(m), 0, 0};
@@ -48,6 +48,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const std::size_t batchSize = detail::passageBatch(m);
     std::size_t count = 0;
     const auto flush = [&] {
+        detail::stopIfRequested(cancel);
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1 && prune) {
             const detail::PassageCounts counts{&pattern.counts, &textCounts,

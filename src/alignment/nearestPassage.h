@@ -34,14 +34,16 @@ struct NearestPassage {
 
 // The least distance between pattern + t and any substring of text (the empty one included,
 // at distance m), over all t; among the transpositions reaching it the least |t|, the lower on a
-// tie; under that t the earliest end (passageEnds, the bit-parallel kernel). When nothing comes nearer than the empty
-// passage, t and end are 0. With prune, a text whose shapes (distance/shapeBound.h) show that no
+// tie; under that t the earliest end (passageEnds, the bit-parallel kernel). When nothing comes
+// nearer than the empty passage, t and end are 0. With prune, a text whose shapes (distance/shapeBound.h) show that no
 // passage comes within cutoff is passed over at once, and transpositions whose symbol histograms
 // show they cannot reach min(best so far, cutoff) are skipped, so the
 // result is exact only when its distance is at most cutoff; without prune, it is always exact.
 // Reads its inputs only.
+// Stops with detail::Cancelled, between two batches of transpositions, once cancel is
+// requested.
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
-                              bool prune, int cutoff);
+                              bool prune, int cutoff, const detail::Cancel& cancel = {});
 
 // The latest start s (0-based) with indel distance exactly `distance` between pattern + t and
 // text[s..end), where `distance` is the least over all substrings of text (nearestPassage): the

@@ -22,7 +22,7 @@ allMatchLists::allMatchLists(const unsigned char* A, const unsigned char* B, int
 }
 
 allMatchLists::~allMatchLists() {
-    for (matchList& list : Mt) releaseMatchList(&list);
+    detail::releaseMatchLists(Mt, transpositionSlots);
 }
 
 }  // namespace tindel::detail

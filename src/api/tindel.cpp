@@ -9,8 +9,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "api/cancellable.h"
 #include "api/inputs.h"
 #include "api/matchData.h"
+#include "api/memoryGuard.h"
 #include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
@@ -70,6 +72,7 @@ std::optional<Method> parseMethod(std::string_view name) {
 
 int indelDistance(Sequence a, Sequence b, Method method) {
     const auto [m, n, A, B] = inputsOf("indelDistance", "a", a, "b", b);
+    detail::requireMemory("indelDistance", method, a, b);
     switch (method) {
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
@@ -94,6 +97,7 @@ int indelDistance(Sequence a, Sequence b, Method method) {
 std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method method) {
     requireDenseOrSparse("gapLimitedDistance", method);
     const auto [m, n, A, B] = inputsOf("gapLimitedDistance", "a", a, "b", b);
+    detail::requireMemory("gapLimitedDistance", method, a, b);
     const matchesOfZero matches(A.data(), B.data(), m, n);
     int distance;
     if (method == Method::dense) {
@@ -108,6 +112,7 @@ std::optional<int> gapLimitedDistance(Sequence a, Sequence b, int alpha, Method 
 
 TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Method method) {
     const auto [m, n, A, B] = inputsOf("transpositionInvariantDistance", "a", a, "b", b);
+    detail::requireMemory("transpositionInvariantDistance", method, a, b);
     switch (method) {
         case Method::dense: {
             distanceTable table(m + 1, n + 1);
@@ -133,22 +138,29 @@ TranspositionResult transpositionInvariantDistance(Sequence a, Sequence b, Metho
 }
 
 std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k, Method method) {
+    return detail::searchOccurrences(pattern, text, k, method, {});
+}
+
+std::vector<Occurrence> detail::searchOccurrences(Sequence pattern, Sequence text, int k,
+                                                  Method method, const Cancel& cancel) {
     if (method != Method::dense && method != Method::sparse && method != Method::bitParallel)
         notOffered("searchOccurrences", method,
                    {Method::dense, Method::sparse, Method::bitParallel});
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
+    detail::requireMemory("searchOccurrences", method, pattern, text);
     if (method == Method::bitParallel)
         return within(bitParallelEndsOverTranspositions(A.data(), B.data(), m, n,
-                                                        matchingOf(A.data(), B.data(), m, n)),
+                                                        matchingOf(A.data(), B.data(), m, n),
+                                                        cancel),
                       k);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),
-                                                  matchingOf(A.data(), B.data(), m, n)),
+                                                  matchingOf(A.data(), B.data(), m, n), cancel),
                       k);
     }
     const allMatchLists lists(A.data(), B.data(), m, n);
-    return within(sparseEndsOverTranspositions(m, n, lists.Mt), k);
+    return within(sparseEndsOverTranspositions(m, n, lists.Mt, cancel), k);
 }
 
 }  // namespace tindel

@@ -74,12 +74,14 @@ std::size_t singleWordLcs(const std::uint64_t* bits, const std::uint8_t* b, std:
 // (b[j] - t as unsigned is out of range below 0 as well), so that advance runs on them back to
 // back.
 std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t,
-                          const symbolSet& occurs, std::vector<std::uint64_t>& V) {
+                          const symbolSet& occurs, std::vector<std::uint64_t>& V,
+                          const Cancel& cancel = {}) {
     if (masks.words == 1) return singleWordLcs(masks.bits.data(), b, n, t);
     V.assign(masks.words, ~std::uint64_t{0});
     constexpr std::size_t block = 1024;
     std::array<std::size_t, block> rows;
     for (std::size_t start = 0; start < n; start += block) {
+        stopIfRequested(cancel);
         const std::size_t end = std::min(n, start + block);
         std::size_t count = 0;
         for (std::size_t j = start; j < end; ++j) {
@@ -158,14 +160,15 @@ transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCoun
 }
 
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
-                                  std::size_t n, std::size_t minLcs) {
+                                  std::size_t n, std::size_t minLcs,
+                                  const tindel::detail::Cancel& cancel) {
     if (m == 0 || n == 0) return {0, 0};
-    return bitParallelBest(countSymbols(a, m), makeBitMasks(a, m), m, b, n, minLcs);
+    return bitParallelBest(countSymbols(a, m), makeBitMasks(a, m), m, b, n, minLcs, cancel);
 }
 
 bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
                                   std::size_t m, const std::uint8_t* b, std::size_t n,
-                                  std::size_t minLcs) {
+                                  std::size_t minLcs, const tindel::detail::Cancel& cancel) {
     bestTransposition best{0, 0};
     if (m == 0 || n == 0) return best;
     // A ranking asks with a minLcs that most items cannot reach: no LCS exceeds the shorter
@@ -183,7 +186,8 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
         // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
         if (limit < minLcs || limit < best.lcs) break;
         if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;
-        const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V);
+        tindel::detail::stopIfRequested(cancel);
+        const std::size_t lcs = transposedLcs(masks, b, n, t, inA, V, cancel);
         if (lcs > best.lcs || (lcs == best.lcs && preferredTransposition(t, best.transposition)))
             best = {lcs, t};
     }

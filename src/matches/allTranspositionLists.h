@@ -6,11 +6,12 @@
 
 namespace tindel::detail {
 
-// Builds the 513 match lists into Mt (whose slots hold nothing before) in one pass over all
-// pairs of positions: pair (p, j) goes to the slot of B[j] - A[p]. Each slot equals the list that
-// preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots share one mapping, each
-// starting on a page of its own (releaseMatchList releases one). Throws std::bad_alloc, with no
-// slot started, on exhausted memory.
+// Builds the 513 match lists into Mt (whose slots hold nothing before): pair (p, j) goes to
+// the slot of B[j] - A[p]. Slot by slot, or in one pass over all pairs where A is shorter than
+// the number of slots with a match (so that B is read no more often than there are pairs). Each
+// slot equals the list that preProcess builds for its t. Reads A[1..m] and B[1..n]. The slots
+// share one mapping, one after the other (releaseMatchLists releases them all at once). Throws
+// std::bad_alloc, with no slot started, on exhausted memory.
 void preProcessAllTranspositions(const unsigned char* A, const unsigned char* B, int m, int n,
                                  matchList* Mt);
 

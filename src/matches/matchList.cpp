@@ -64,24 +64,38 @@ void startMatchList(matchList* list, int64_t entries) {
     startAt(list, mapStorage(matchListBytes(entries)));
 }
 
-void startMatchLists(matchList* lists, const int64_t* entries, int count) {
+int64_t matchListsBytes(const int64_t* entries, int count) {
     int64_t total = 0;
     for (int i = 0; i < count; ++i) {
-        const int64_t bytes = matchListBytes(entries[i]);
-        if (bytes > INT64_MAX - total) throw std::bad_alloc();
-        total += bytes;
+        if (entries[i] < 2) throw std::bad_alloc();
+        total += entries[i];
+        if (total > INT64_MAX / 2 / static_cast<int64_t>(sizeof(matchNode))) throw std::bad_alloc();
     }
-    char* storage = reinterpret_cast<char*>(mapStorage(total));
-    // Each list starts on a page of its own, so that releasing it returns its own pages only.
+    return matchListBytes(total);
+}
+
+void startMatchLists(matchList* lists, const int64_t* entries, int count) {
+    // Each list right after the one before: a pair of short sequences touches a page or two,
+    // not one page per list (513 page faults and as many cleared pages per call).
+    matchNode* storage = mapStorage(matchListsBytes(entries, count));
     for (int i = 0; i < count; ++i) {
-        startAt(&lists[i], reinterpret_cast<matchNode*>(storage));
-        storage += matchListBytes(entries[i]);
+        startAt(&lists[i], storage);
+        storage += entries[i];
     }
 }
 
 void releaseMatchList(matchList* list) {
     munmap(list->head, static_cast<size_t>(matchListBytes(list->tail - list->head + 1)));
 }
+
+void releaseMatchLists(matchList* lists, int count) {
+    if (count <= 0) return;
+    // The lists lie one after the other in their mapping.
+    int64_t entries = 0;
+    for (int i = 0; i < count; ++i) entries += lists[i].tail - lists[i].head + 1;
+    munmap(lists[0].head, static_cast<size_t>(matchListBytes(entries)));
+}
+
 
 int64_t preProcess(const unsigned char* A, const unsigned char* B, int m, int n, matchList* list,
                    integerList* Sigma, int t) {

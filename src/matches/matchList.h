@@ -31,9 +31,10 @@ struct matchNode {
 // A list can hold m * n entries (10^8 for two 10,000-byte files), so its entries do not come one
 // by one from the allocator: they sit in one array owned by the list, in list order, sized
 // before the list is filled. head is the start of that array, every append takes the slot after
-// tail, and every sweep reads memory front to back. The array is whole pages of a mapping (the
-// lists of all transpositions share one, backed by huge pages, so that filling them takes few
-// page faults); releaseMatchList returns the array's pages.
+// tail, and every sweep reads memory front to back. The array is whole pages of a mapping, or
+// (for the lists of all transpositions) a stretch of one mapping that they share, backed by huge
+// pages, so that filling them takes few page faults; releaseMatchList and releaseMatchLists
+// return the pages.
 struct matchList {
     matchNode* head;
     matchNode* tail;
@@ -54,8 +55,13 @@ int64_t matchListBytes(int64_t entries);
 // as head and tail. Throws std::bad_alloc when the storage cannot be had.
 void startMatchList(matchList* list, int64_t entries);
 
-// Starts count lists, list i in storage for entries[i] entries (each at least 2), all in one
-// mapping. Throws std::bad_alloc, with nothing started, when the storage cannot be had.
+// Bytes of the storage of count lists of entries[i] entries each (each at least 2), one after
+// the other in one mapping: whole pages.
+int64_t matchListsBytes(const int64_t* entries, int count);
+
+// Starts count lists, list i in storage for entries[i] entries (each at least 2), one right
+// after the other in one mapping (matchListsBytes), which releaseMatchLists returns. Throws
+// std::bad_alloc, with nothing started, when the storage cannot be had.
 void startMatchLists(matchList* lists, const int64_t* entries, int count);
 
 // Appends the entry (posA, posB) in the slot after tail, in constant time. The list's storage
@@ -73,8 +79,13 @@ inline void appendMatch(matchList* list, int posA, int posB) {
 inline bool holdsMatch(const matchList* list) { return list->head->next != list->tail; }
 
 // Releases the storage of a complete list (its tail at the last entry of its storage) started by
-// startMatchList or startMatchLists; head and tail are invalid afterwards.
+// startMatchList; head and tail are invalid afterwards.
 void releaseMatchList(matchList* list);
+
+// Releases the storage of count complete lists started together by startMatchLists, in one
+// call: their mapping goes back whole. Their heads and tails are invalid afterwards.
+void releaseMatchLists(matchList* lists, int count);
+
 
 // Builds the position index Sigma of A (list c holds every p with A[p] == c, decreasing) and
 // the match list of transposition t into `list`: the pairs (p, j) with A[p] + t == B[j] compared

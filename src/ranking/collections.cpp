@@ -58,6 +58,13 @@ void offerShared(SharedTop& shared, const BarCopy& copy, Ranked&& entry) {
     if (offer(shared.top, std::move(entry))) shared.version.fetch_add(1, std::memory_order_release);
 }
 
+// The threads for `items` pieces of work: no more than there are pieces, one (the calling thread
+// alone) for a single one or none.
+unsigned threadsFor(int workers, std::size_t items) {
+    return static_cast<unsigned>(
+        std::clamp<std::size_t>(items, 1, workerCount(workers)));
+}
+
 std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     std::vector<PreparedPattern> prepared;
     prepared.reserve(queries.size());
@@ -80,23 +87,25 @@ Queries viewsOf(std::span<const PreparedQuery> queries) {
     return views;
 }
 
-// Ranks the fetched items against each query; done (may be empty) is called after each item.
+// Ranks the fetched items against each query on `threads` threads; done (may be empty) is
+// called after each item.
 std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetch& fetch,
                                              const std::function<void()>& done,
-                                             const RankOptions& options) {
+                                             const RankOptions& options, unsigned threads,
+                                             const detail::Cancel& cancel) {
     std::vector<SharedTop> tops(prepared.size());
     for (SharedTop& shared : tops) {
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
-    runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
+    runWorkers(threads, [&](const std::atomic<bool>& stop) {
         std::vector<BarCopy> copies(prepared.size());
         Fetched item;
         while (!stop && fetch(item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
                 const Score* bar = currentBar(tops[q], copies[q]);
                 const std::optional<Score> score =
-                    scoreWithin(*prepared[q], item.melody, options, bar);
+                    scoreWithin(*prepared[q], item.melody, options, bar, cancel);
                 if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
@@ -135,73 +144,90 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
 
 }  // namespace
 
-namespace {
-
-// The choices handed out one at a time, by index.
-Fetch choicesFetch(std::span<const Sequence> choices, std::atomic<std::size_t>& next) {
-    return [choices, &next](Fetched& item) {
-        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= choices.size()) return false;
-        item.index = index;
-        item.melody = choices[index];
-        return true;
-    };
+std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
+                            const RankOptions& options) {
+    return detail::extract(query, choices, options, {});
 }
+
+namespace {
 
 void checkChoices(const char* function, std::span<const Sequence> choices) {
     for (std::size_t c = 0; c < choices.size(); ++c)
         checkLength(function, "choices[" + std::to_string(c) + "]", choices[c]);
 }
 
+std::vector<Ranked> extractOf(const Queries& query, std::span<const Sequence> choices,
+                              const RankOptions& options, const Cancel& cancel) {
+    std::atomic<std::size_t> next{0};
+    const Fetch fetch = [&](Fetched& item) {
+        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= choices.size() || cancel.requested()) return false;
+        item.index = index;
+        item.melody = choices[index];
+        return true;
+    };
+    std::vector<Ranked> best =
+        rankFetched(query, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel)
+            .front();
+    stopIfRequested(cancel);
+    return best;
+}
+
 std::vector<Score> cdistOf(const Queries& prepared, std::span<const Sequence> choices,
-                           Measure measure, int k, int workers) {
+                           Measure measure, int k, int workers, const Cancel& cancel) {
     RankOptions options;
     options.measure = measure;
     options.k = k;
     std::vector<Score> scores(prepared.size() * choices.size());
+    // One pair at a time, choice by choice, each choice against every query in turn.
     std::atomic<std::size_t> next{0};
-    runWorkers(workerCount(workers), [&](const std::atomic<bool>& stop) {
-        for (std::size_t c = next++; !stop && c < choices.size(); c = next++)
-            for (std::size_t q = 0; q < prepared.size(); ++q)
-                scores[q * choices.size() + c] =
-                    *scoreWithin(*prepared[q], choices[c], options, nullptr);
+    runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
+        for (std::size_t pair = next++; !stop && !cancel.requested() && pair < scores.size();
+             pair = next++) {
+            const std::size_t c = pair / prepared.size(), q = pair % prepared.size();
+            scores[q * choices.size() + c] =
+                *scoreWithin(*prepared[q], choices[c], options, nullptr, cancel);
+        }
     });
+    stopIfRequested(cancel);
     return scores;
 }
 
 }  // namespace
 
-std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
-                            const RankOptions& options) {
+std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> choices,
+                                    const RankOptions& options, const Cancel& cancel) {
     checkLength("extract", "query", query);
     checkChoices("extract", choices);
     const std::vector<PreparedPattern> prepared = prepareAll(std::span<const Sequence>(&query, 1));
-    std::atomic<std::size_t> next{0};
-    return rankFetched(viewsOf(prepared), choicesFetch(choices, next), {}, options).front();
+    return extractOf(viewsOf(prepared), choices, options, cancel);
 }
 
 std::vector<Ranked> extract(const PreparedQuery& query, std::span<const Sequence> choices,
                             const RankOptions& options) {
     checkChoices("extract", choices);
-    std::atomic<std::size_t> next{0};
-    return rankFetched(viewsOf(std::span<const PreparedQuery>(&query, 1)),
-                       choicesFetch(choices, next), {}, options)
-        .front();
+    return extractOf(viewsOf(std::span<const PreparedQuery>(&query, 1)), choices, options, {});
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers) {
+    return detail::cdist(queries, choices, measure, k, workers, {});
+}
+
+std::vector<Score> detail::cdist(std::span<const Sequence> queries,
+                                 std::span<const Sequence> choices, Measure measure, int k,
+                                 int workers, const Cancel& cancel) {
     for (std::size_t q = 0; q < queries.size(); ++q)
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
     checkChoices("cdist", choices);
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    return cdistOf(viewsOf(prepared), choices, measure, k, workers);
+    return cdistOf(viewsOf(prepared), choices, measure, k, workers, cancel);
 }
 
 std::vector<Score> cdist(std::span<const PreparedQuery> queries,
                          std::span<const Sequence> choices, Measure measure, int k, int workers) {
     checkChoices("cdist", choices);
-    return cdistOf(viewsOf(queries), choices, measure, k, workers);
+    return cdistOf(viewsOf(queries), choices, measure, k, workers, {});
 }
 
 }  // namespace tindel
@@ -215,7 +241,7 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     bool ended = false;
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     return rankFetched(viewsOf(prepared), streamFetch(items, lock, counter, ended), items.done,
-                       options);
+                       options, workerCount(options.workers), {});
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,

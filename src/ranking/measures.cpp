@@ -51,7 +51,8 @@ Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
 }
 
 std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar) {
+                                 const RankOptions& options, const Score* bar,
+                                 const detail::Cancel& cancel) {
     if (!options.prune) return unprunedGlobal(query, item);
     const std::size_t m = query.sequence.size(), n = item.size();
     // d = m + n - 2 lcs <= limit needs lcs >= (m + n - limit) / 2, rounded up.
@@ -63,7 +64,7 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs);
+        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs, cancel);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
@@ -73,8 +74,9 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
 
 // The local measure, no better than cutoff wanted: exact only when its distance is at most
 // cutoff (see nearestPassage).
-Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cutoff) {
-    const NearestPassage nearest = nearestPassage(query, item, prune, cutoff);
+Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cutoff,
+                 const detail::Cancel& cancel) {
+    const NearestPassage nearest = nearestPassage(query, item, prune, cutoff, cancel);
     Score score = lengths(query.sequence.size(), item.size());
     score.distance = nearest.distance;
     score.transposition = nearest.transposition;
@@ -83,7 +85,8 @@ Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cu
 }
 
 std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence item,
-                                      const RankOptions& options, const Score* bar) {
+                                      const RankOptions& options, const Score* bar,
+                                      const detail::Cancel& cancel) {
     const std::size_t m = query.sequence.size(), n = item.size();
     const int k = options.k;
     Score score = lengths(m, n);
@@ -94,7 +97,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     if (static_cast<long long>(k) >= static_cast<long long>(m)) {
         // Deleting all of the query costs m: every end position is an occurrence, and the
         // closest is the local measure.
-        Score closest = localScore(query, item, options.prune, static_cast<int>(m));
+        Score closest = localScore(query, item, options.prune, static_cast<int>(m), cancel);
         closest.occurrences = n;
         return closest;
     }
@@ -118,18 +121,21 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     } else {
         // The kernel's own stop before its first column: no passage under t comes within k when
         // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
-        for (const int t : transpositionsWithMatches(bounds))
-            if (static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]) <= k)
-                transpositions.push_back(t);
+        for (const int t : transpositionsWithMatches(bounds)) {
+            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            if (static_cast<long long>(m) - bound <= k) transpositions.push_back(t);
+        }
     }
     // Several transpositions at a time through the kernel; a lone one with its early stop.
     const std::size_t batchSize = detail::passageBatch(m);
     for (std::size_t first = 0; first < transpositions.size(); first += batchSize) {
         const std::size_t count = std::min(batchSize, transpositions.size() - first);
+        stopIfRequested(cancel);
         const int* batch = transpositions.data() + first;
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
-            const detail::PassageCounts counts{&query.counts, &itemCounts, bounds[transpositionSlot(batch[0])]};
+            const detail::PassageCounts counts{&query.counts, &itemCounts,
+                                               bounds[transpositionSlot(batch[0])]};
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {
@@ -156,22 +162,23 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
 }  // namespace
 
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar) {
+                                 const RankOptions& options, const Score* bar,
+                                 const detail::Cancel& cancel) {
     if (!options.prune) bar = nullptr;
     switch (options.measure) {
         case Measure::local: {
             const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
-            Score local = localScore(query, item, options.prune, cutoff);
+            Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
             return local;
         }
         case Measure::occurrences:
-            return occurrencesScore(query, item, options, bar);
+            return occurrencesScore(query, item, options, bar, cancel);
         case Measure::global:
         case Measure::normalized:
             break;
     }
-    return globalScore(query, item, options, bar);
+    return globalScore(query, item, options, bar, cancel);
 }
 
 void checkLength(const char* function, std::string_view name, Sequence sequence) {

@@ -22,8 +22,10 @@ void checkLength(const char* function, std::string_view name, Sequence sequence)
 // The score of item against query under options.measure (options.k for occurrences), exact
 // whenever it can rank before bar or tie with it. When bar is given and options.prune is set,
 // returns nothing for an item whose symbol histograms show that it must rank after bar; with
-// no bar, or without prune, always the exact score. Reads its inputs only.
+// no bar, or without prune, always the exact score. Reads its inputs only. Stops with
+// detail::Cancelled, between two transpositions or rows, once cancel is requested.
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar);
+                                 const RankOptions& options, const Score* bar,
+                                 const detail::Cancel& cancel = {});
 
 }  // namespace tindel::detail

@@ -16,6 +16,8 @@
 
 #include <tindel/tindel.h>
 
+#include "structures/cancel.h"
+
 namespace tindel::detail {
 
 // A collection read item by item, so that only one item per thread is held at a time.
@@ -48,5 +50,12 @@ struct ScoredItem {
 TINDEL_EXPORT std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries,
                                                   const ItemStream& items,
                                                   const RankOptions& options);
+
+// extract and cdist (tindel/tindel.h) with a request to stop: once it is made, every thread
+// stops after the pair it is scoring, and the call throws Cancelled.
+std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
+                            const RankOptions& options, const Cancel& cancel);
+std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
+                         Measure measure, int k, int workers, const Cancel& cancel);
 
 }  // namespace tindel::detail

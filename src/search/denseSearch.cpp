@@ -1,15 +1,27 @@
 #include "search/denseSearch.h"
 
+#include <algorithm>
+
 #include "structures/indelTable.h"
 
 namespace tindel::detail {
 
-void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t) {
+void fillSearchTable(const unsigned char* A, const unsigned char* B, int m, int n, int** D, int t,
+                     const tindel::detail::Cancel& cancel) {
     for (int i = 0; i <= m; ++i) D[i][0] = i;
     // Row 0 is all zero: an occurrence may begin at any position of B at no cost.
     int* first = D[0];
     for (int j = 0; j <= n; ++j) first[j] = 0;
-    fillIndelTable(A, B, m, n, D, t);
+    if (cancel.flag == nullptr) {
+        fillIndelTable(A, B, m, n, D, t);
+        return;
+    }
+    // A band of rows at a time, each band the table of its rows below the band above.
+    const int rows = static_cast<int>(std::max<long long>(1, (1LL << 22) / (n + 1LL)));
+    for (int done = 0; done < m; done += rows) {
+        tindel::detail::stopIfRequested(cancel);
+        fillIndelTable(A + done, B, std::min(rows, m - done), n, D + done, t);
+    }
 }
 
 void searchDP(const unsigned char* A, const unsigned char* B, int m, int n, int k, int** D, int t,

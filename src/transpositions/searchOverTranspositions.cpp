@@ -53,10 +53,12 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
     return reportOccurrences(n, openMarks, closeMarks, list);
 }
 
-std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt) {
+std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt,
+                                                        const tindel::detail::Cancel& cancel) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     std::vector<int> distance(static_cast<size_t>(n) + 1);
     forMatchingTranspositions(matchingOf(Mt), [&](int t) {
+        tindel::detail::stopIfRequested(cancel);
         sparseEndDistances(m, n, &Mt[transpositionSlot(t)], distance.data());
         keepBest(n, distance.data(), t, ends);
     });
@@ -66,10 +68,12 @@ std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matc
 std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
                                                        const unsigned char* B, int m, int n,
                                                        int** D,
-                                                       const matchingTranspositions& matching) {
+                                                       const matchingTranspositions& matching,
+                                                       const tindel::detail::Cancel& cancel) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) {
-        fillSearchTable(A, B, m, n, D, t);
+        tindel::detail::stopIfRequested(cancel);
+        fillSearchTable(A, B, m, n, D, t, cancel);
         keepBest(n, D[m], t, ends);
     });
     return ends;
@@ -77,7 +81,7 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
 
 std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const unsigned char* A, const unsigned char* B, int m, int n,
-    const matchingTranspositions& matching) {
+    const matchingTranspositions& matching, const tindel::detail::Cancel& cancel) {
     std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
     const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
     std::vector<int> searched;
@@ -87,6 +91,7 @@ std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const std::size_t lanes = passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n);
     std::vector<int> distance(lanes * row + 1);
     for (std::size_t first = 0; first < searched.size(); first += lanes) {
+        stopIfRequested(cancel);
         const std::size_t count = std::min(lanes, searched.size() - first);
         passageDistancesBatch(masks, static_cast<size_t>(m), B + 1, row, searched.data() + first,
                               count, distance.data() + 1);

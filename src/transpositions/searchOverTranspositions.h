@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "search/occurrences.h"
+#include "structures/cancel.h"
 #include "transpositions/slots.h"
 
 namespace tindel::detail {
@@ -33,20 +34,25 @@ int denseSearchOverTranspositions(const unsigned char* A, const unsigned char* B
 // noTransposition where nothing was found. The search above with the same inputs counts j
 // exactly when a distance was found there and it is at most k.
 
+// Both stop with tindel::detail::Cancelled, between two transpositions, once cancel is
+// requested.
+
 // The distances that sparseSearchOverTranspositions counts: over passages with a matched pair.
-std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt);
+std::vector<leastDistance> sparseEndsOverTranspositions(int m, int n, const matchList* Mt,
+                                                        const tindel::detail::Cancel& cancel = {});
 
 // The distances that denseSearchOverTranspositions counts, using D as it does (for an empty A,
 // 0 at t = 0 everywhere).
 std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
                                                        const unsigned char* B, int m, int n,
                                                        int** D,
-                                                       const matchingTranspositions& matching);
+                                                       const matchingTranspositions& matching,
+                                                       const tindel::detail::Cancel& cancel = {});
 
 // The same distances by the bit-parallel kernel (distance/passageBits.h), equal to those of
 // denseEndsOverTranspositions entry for entry, reading A[1..m] and B[1..n] (padded buffers).
 std::vector<leastDistance> bitParallelEndsOverTranspositions(
     const unsigned char* A, const unsigned char* B, int m, int n,
-    const matchingTranspositions& matching);
+    const matchingTranspositions& matching, const tindel::detail::Cancel& cancel = {});
 
 }  // namespace tindel::detail

@@ -114,7 +114,7 @@ protected:
     }
     void TearDown() override {
         if (!built) return;
-        for (auto& list : Mt) releaseMatchList(&list);
+        releaseMatchLists(Mt, transpositionSlots);
     }
     std::vector<unsigned char> A, B;
     int m = 0, n = 0;

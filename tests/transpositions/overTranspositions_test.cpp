@@ -84,7 +84,7 @@ struct AllLists {
         preProcessAllTranspositions(p.A.data(), p.B.data(), p.m, p.n, Mt.data());
     }
     ~AllLists() {
-        for (matchList& list : Mt) releaseMatchList(&list);
+        releaseMatchLists(Mt.data(), transpositionSlots);
     }
 };
 

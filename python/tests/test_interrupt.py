@@ -1,0 +1,72 @@
+"""Ctrl-C stops a long call: SIGINT during cdist, extract, search, align, align_local or svg raises
+KeyboardInterrupt from the call itself, long before the computation could have finished, with
+the call's threads joined; the next call runs as usual.
+
+Each call below would run for tens of seconds here; the bound of 5 s after the signal only tells
+a call that stops from one that runs to its end (they stop within a few hundredths of a second).
+"""
+
+import os
+import signal
+import threading
+import time
+
+import numpy
+import pytest
+
+import tindel
+
+RNG = numpy.random.default_rng(22)
+
+
+def melody(length, symbols=40):
+    low = 40 if symbols <= 40 else 0
+    return RNG.integers(low, low + symbols, size=length, dtype=numpy.uint16).astype(numpy.uint8).tobytes()
+
+
+def threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+CALLS = {
+    "cdist": lambda: (tindel.cdist, [melody(3000) for _ in range(40)],
+                      [melody(3000) for _ in range(40)], {"measure": "local", "workers": 2}),
+    "extract": lambda: (tindel.extract, melody(3000), [melody(3000) for _ in range(400)],
+                        {"measure": "local", "workers": 2, "limit": None}),
+    "search": lambda: (tindel.search, melody(100, 256), melody(500_000, 256), {"k": 3}),
+    "align": lambda: (tindel.align, melody(200_000), melody(200_000), {}),
+    "align_local": lambda: (tindel.align_local, melody(3000), melody(300_000), {}),
+    "svg": lambda: (tindel.svg, melody(200_000), melody(200_000), {}),
+}
+
+
+@pytest.mark.parametrize("name", sorted(CALLS))
+def test_sigint_stops_a_long_call(name):
+    function, first, second, options = CALLS[name]()
+    before = threads()
+    sent = []
+
+    def interrupt():
+        sent.append(time.monotonic())
+        os.kill(os.getpid(), signal.SIGINT)
+
+    timer = threading.Timer(0.3, interrupt)
+    timer.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            function(first, second, **options)
+        stopped = time.monotonic()
+    finally:
+        timer.cancel()
+        timer.join()
+    assert sent and stopped - sent[0] < 5.0
+    assert threads() == before
+    # Nothing left behind that a later call would trip on.
+    assert tindel.align(b"\x3c\x3e\x40", b"\x41\x43\x45") == (0, 5, [(0, 0), (1, 1), (2, 2)])
+
+
+def test_small_calls_run_as_before():
+    # Below the size at which a call gets a thread of its own it still gives its results.
+    a, b = melody(50), melody(60)
+    assert tindel.cdist([a], [b], measure="local")[0][0] == tindel.align_local(a, b)[0]
+    assert tindel.search(a, a, 0)[-1] == (50, 0, 0)
