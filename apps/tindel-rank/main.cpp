@@ -17,11 +17,14 @@
 
 #include "collection.h"
 #include "melodyFile.h"
+#include "mixedSource.h"
 #include "options.h"
 #include "output.h"
 #include "files/replacingFile.h"
 #include "render/resultsPage.h"
 #include "statusLine.h"
+#include "store/schema.h"
+#include "store/storedMelodies.h"
 #include "text/printablePath.h"
 
 using tindel::detail::printablePath;
@@ -117,9 +120,23 @@ void refuseIfPage(const PageFile* page, const std::string& path, const char* wha
                          printablePath(path.c_str()) + "'");
 }
 
+// The melody of a ranked item: from the first of databases that stores it, else from its file.
+std::vector<std::uint8_t> rankedMelody(const std::string& path,
+                                       const std::vector<std::string>& databases,
+                                       const tindel::detail::MidiChoice& choice,
+                                       const MelodyLimits& limits) {
+    for (const std::string& file : databases) {
+        tindel::detail::Database database = tindel::detail::openForReading(file);
+        if (const std::optional<std::int64_t> id = tindel::detail::melodyIdByPath(database, path))
+            if (auto melody = tindel::detail::melodyById(database, *id)) return melody->notes;
+    }
+    return readMelodyFile(path, choice, limits).melody;
+}
+
 // Writes the page of the rankings into page and puts it in place; false after the error line.
 bool writePage(PageFile& page, const Command& command, const std::vector<Query>& queries,
-               const std::vector<std::vector<tindel::Ranked>>& ranked) {
+               const std::vector<std::vector<tindel::Ranked>>& ranked,
+               const std::vector<std::string>& databases) {
     std::vector<tindel::detail::PageQuery> sections;
     for (std::size_t q = 0; q < queries.size(); ++q)
         sections.push_back({queries[q].path, queries[q].melody, ranked[q]});
@@ -127,7 +144,7 @@ bool writePage(PageFile& page, const Command& command, const std::vector<Query>&
         tindel::detail::writeResultsPage(
             sections, command.rank,
             [&](const std::string& path) {
-                return readMelodyFile(path, command.midi, itemLimits(command)).melody;
+                return rankedMelody(path, databases, command.midi, itemLimits(command));
             },
             [&](std::string_view text) { page.write(text); });
         page.commit();
@@ -155,6 +172,16 @@ int run(const Command& command) {
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
     const std::unique_ptr<PageFile> page = openPage(command.page);
     for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
+    // The collections that are databases, recognised by their headers.
+    std::vector<bool> isDatabase;
+    std::vector<std::string> databases;
+    for (const std::string& collection : command.collections) {
+        isDatabase.push_back(tindel::detail::probeFile(collection).kind ==
+                             tindel::detail::FileKind::collection);
+        if (!isDatabase.back()) continue;
+        refuseIfPage(page.get(), collection, "collection");
+        databases.push_back(collection);
+    }
     std::vector<tindel::Sequence> melodies;
     std::size_t longestQuery = 0;
     for (const Query& query : queries) {
@@ -202,15 +229,41 @@ int run(const Command& command) {
     };
     items.done = [&] { status.itemDone(); };
 
+    // With databases among the collections, every worker reads them in ranges of rows.
+    std::unique_ptr<MixedSource> mixed;
+    if (!databases.empty()) {
+        MixedSource::Handlers handlers;
+        handlers.load = items.load;
+        // Stored melodies count as scored from the start (an index passes over most unread).
+        handlers.accept = [&](const std::string& name, const std::vector<std::uint8_t>& melody) {
+            if (melody.size() <= static_cast<std::size_t>(INT_MAX) - longestQuery) return true;
+            --scored;
+            skip(name, "too long to compare with the query");
+            return false;
+        };
+        handlers.skip = skip;
+        handlers.passed = [&](std::size_t count) {
+            for (std::size_t i = 0; i < count; ++i) status.itemDone();
+        };
+        handlers.done = items.done;
+        mixed = std::make_unique<MixedSource>(command.collections, isDatabase, melodies,
+                                              command.rank, command.index, handlers);
+        scored += mixed->storedMelodies();
+    }
+
     std::string text;
     std::vector<std::vector<tindel::Ranked>> ranked;
     if (command.matrix) {
         std::vector<std::string> paths;
         for (const Query& query : queries) paths.push_back(query.path);
-        text = formatMatrix(paths, tindel::detail::scoreStream(melodies, items, command.rank),
-                            command.rank.measure);
+        text = formatMatrix(
+            paths,
+            mixed ? tindel::detail::scoreSource(melodies, mixed->source(), command.rank)
+                  : tindel::detail::scoreStream(melodies, items, command.rank),
+            command.rank.measure);
     } else {
-        ranked = tindel::detail::rankStream(melodies, items, command.rank);
+        ranked = mixed ? tindel::detail::rankSource(melodies, mixed->source(), command.rank)
+                       : tindel::detail::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});
@@ -222,7 +275,7 @@ int run(const Command& command) {
     bool written = writeOutput(text);
     if (!written)
         std::fprintf(stderr, "tindel-rank: cannot write the output: %s\n", std::strerror(errno));
-    if (page && !writePage(*page, command, queries, ranked)) written = false;
+    if (page && !writePage(*page, command, queries, ranked, databases)) written = false;
     if (!written) return 2;
     if (skipped == 0) return 0;
     if (!command.quiet)
@@ -245,6 +298,8 @@ int main(int argc, char** argv) {
     } catch (const QueryError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const PageError& error) {
+        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
+    } catch (const tindel::detail::CollectionError& error) {
         std::fprintf(stderr, "tindel-rank: %s\n", error.what());
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "tindel-rank: out of memory\n");

@@ -145,10 +145,10 @@ MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiCho
                           const MelodyLimits& limits) {
     std::vector<std::uint8_t> bytes = readBytes(path, limits);
     if (bytes.empty()) throw MelodyError("empty file");
-    if (!tindel::detail::looksLikeMidi(bytes)) return {std::move(bytes), ""};
+    if (!tindel::detail::looksLikeMidi(bytes)) return {std::move(bytes), "", false};
     try {
         std::vector<std::uint8_t> melody = tindel::detail::readMidiMelody(bytes, choice, limits.maxNotes);
-        return {std::move(melody), tindel::detail::midiFileWarning(bytes)};
+        return {std::move(melody), tindel::detail::midiFileWarning(bytes), true};
     } catch (const tindel::detail::MidiError& error) {
         // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
         // apart from percussion on channel 10").

@@ -42,11 +42,12 @@ std::size_t defaultMaxNotes(unsigned threads, std::int64_t memory);
 // the address space (RLIMIT_AS) or of the control group (memory.max); 0 when nothing tells.
 std::int64_t machineMemory();
 
-// A melody read, and what is wrong with its file that left the melody whole (a line without
-// the path, "" when nothing is; see tindel::detail::midiFileWarning).
+// A melody read, what is wrong with its file that left the melody whole (a line without the
+// path, "" when nothing is; see tindel::detail::midiFileWarning), and whether it was MIDI.
 struct MelodyFile {
     std::vector<std::uint8_t> melody;
     std::string warning;
+    bool midi = false;  // read as MIDI (which tindel-collect records)
 };
 
 // The melody of the file at path: for a MIDI file the pitch bytes of the notes that choice

@@ -13,7 +13,8 @@ using namespace tindel::detail;
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"
     "       tindel-rank [options] --queries FOLDER COLLECTION...\n"
-    "Ranks the melodies of each COLLECTION (a file, or a folder read recursively) by their\n"
+    "Ranks the melodies of each COLLECTION (a file, a folder read recursively, or a database\n"
+    "that tindel-collect built) by their\n"
     "distance to the melody in QUERY under any transposition. A file that starts with MThd is\n"
     "read as MIDI (its melody as midi2pitch takes it); any other file as raw pitch bytes.\n"
     "\n"
@@ -39,6 +40,8 @@ const char* const usageText =
     "  --progress        a progress line even when standard error is not a terminal\n"
     "  --quiet           no progress line, no warnings, no summary\n"
     "  --no-prune        score every transposition of every item (same output, slower)\n"
+    "  --no-index        read every melody of a database, not only the index's candidates\n"
+    "                    (same output, slower)\n"
     "  --help            this text\n"
     "  --version         the version\n"
     "\n"
@@ -172,6 +175,8 @@ Command parseCommand(const std::vector<std::string>& args) {
             command.quiet = true;
         } else if (option == "--no-prune") {
             command.rank.prune = false;
+        } else if (option == "--no-index") {
+            command.index = false;
         } else {
             refuse("unknown option '" + printablePath(args[i].c_str()) + "'");
         }

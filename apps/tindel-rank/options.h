@@ -27,6 +27,7 @@ struct Command {
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without
+    bool index = true;  // databases: candidates through their index (--no-index: every melody)
     std::optional<std::size_t> maxNotes;  // --max-notes N; the default for the machine without
 };
 

@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "collection.h"
+#include "store/schema.h"
+#include "store/storedMelodies.h"
 
 namespace {
 
@@ -61,9 +63,21 @@ void StatusLine::finish() {
 
 void StatusLine::count(std::vector<std::string> collections) {
     CollectionWalk walk;
-    walk.roots = std::move(collections);
-    const SkipEntry ignore = [](const std::string&, const std::string&) {};
     std::size_t files = 0;
+    // A database counts its melodies and skipped items.
+    for (std::string& collection : collections) {
+        if (tindel::detail::probeFile(collection).kind != tindel::detail::FileKind::collection) {
+            walk.roots.push_back(std::move(collection));
+            continue;
+        }
+        try {
+            tindel::detail::Database database = tindel::detail::openForReading(collection);
+            const tindel::detail::StoredCounts counts = tindel::detail::countStored(database);
+            files += counts.melodies + counts.skipped;
+        } catch (const std::exception&) {
+        }
+    }
+    const SkipEntry ignore = [](const std::string&, const std::string&) {};
     while (!stop_ && nextFile(walk, ignore)) ++files;
     total_ = files;
     counted_ = !stop_;

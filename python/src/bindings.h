@@ -22,4 +22,8 @@ void bindSequences(pybind11::module_& module);
 // MidiError and _midi_melody, under read_midi (written in Python, in tindel/__init__.py).
 void bindMidi(pybind11::module_& module);
 
+// CollectionError, _Collection (under tindel.Collection) and _collect (under tindel.collect):
+// collections in tindel-collect's databases.
+void bindCollection(pybind11::module_& module);
+
 }  // namespace tindel::python

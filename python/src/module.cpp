@@ -14,4 +14,5 @@ PYBIND11_MODULE(_tindel, module) {
     tindel::python::bindRanking(module);
     tindel::python::bindAlignments(module);
     tindel::python::bindMidi(module);
+    tindel::python::bindCollection(module);
 }

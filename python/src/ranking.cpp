@@ -10,14 +10,13 @@
 
 #include "arguments.h"
 #include "bindings.h"
+#include "collection.h"
 #include "interrupt.h"
 #include "ranking/ranking.h"
 
 namespace py = pybind11;
 
 namespace tindel::python {
-
-namespace {
 
 // A score as Python sees it: the distance (global, local), the normalized distance as a float,
 // or the number of occurrences.
@@ -31,6 +30,8 @@ py::object valueOf(const Score& score, Measure measure) {
     return py::int_(score.distance);
 }
 
+namespace {
+
 // The symbols of all the sequences, as a double (for the size of a call's work).
 double cellsOf(std::span<const Sequence> sequences) {
     double symbols = 0;
@@ -41,7 +42,6 @@ double cellsOf(std::span<const Sequence> sequences) {
 py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
                    py::handle workers, py::handle k) {
     const std::vector<std::uint8_t> melody = toSequence(query, "query");
-    const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
     RankOptions options;
     options.measure = toMeasure(measure);
     options.k = toK(k, options.measure);
@@ -49,6 +49,8 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     options.limit =
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
+    if (isCollection(choices)) return extractFromCollection(melody, choices, options);
+    const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
     const std::vector<Sequence> views = viewsOf(items);
     const std::vector<Ranked> ranked =
         interruptible(cellsOf(std::span<const Sequence>(views)) * static_cast<double>(melody.size()),
@@ -123,10 +125,11 @@ bool fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const 
 py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py::handle workers,
                   py::handle k) {
     const std::vector<std::vector<std::uint8_t>> rows = toSequences(queries, "queries");
-    const std::vector<std::vector<std::uint8_t>> columns = toSequences(choices, "choices");
     const Measure chosen = toMeasure(measure);
     const int limit = toK(k, chosen);
     const int threads = toWorkers(workers);
+    if (isCollection(choices)) return cdistFromCollection(rows, choices, chosen, limit, threads);
+    const std::vector<std::vector<std::uint8_t>> columns = toSequences(choices, "choices");
     const std::vector<Sequence> rowViews = viewsOf(rows), columnViews = viewsOf(columns);
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
                                          static_cast<py::ssize_t>(columns.size())};
@@ -168,7 +171,9 @@ void bindRanking(py::module_& module) {
 The best `limit` choices for query, best first, as a list of (index, score, transposition):
 index is the position of the choice in choices, score its value under the measure, and
 transposition the t of query + t that reaches it. Ties go to the lower index. The same ranking
-as tindel-rank's, which prunes choices that cannot enter the list.
+as tindel-rank's, which prunes choices that cannot enter the list. With a tindel.Collection as
+choices, its melodies are read from its database (through its index where it has one) and each
+tuple is (index, score, transposition, name), ties going to the lower name.
 
 query: a sequence (bytes, bytearray, memoryview, a numpy integer array or a sequence of ints
     0..255).
@@ -202,7 +207,8 @@ The score of every query against every choice as a numpy matrix of len(queries) 
 len(choices) columns: numpy.int32 for the measures 'global', 'local' and 'occurrences',
 numpy.float64 for 'normalized'. The measures, workers and k are those of extract.
 
-queries, choices: iterables of sequences, as choices of extract.)");
+queries, choices: iterables of sequences, as choices of extract; choices may be a
+    tindel.Collection, whose melodies are read from its database a block at a time.)");
 }
 
 }  // namespace tindel::python

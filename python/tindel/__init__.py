@@ -21,19 +21,21 @@ Which notes match, and where a phrase sits in a longer tune:
 Functions: indel_distance, gap_limited_distance, transposition_invariant_distance, search,
 align, align_local (the C++ library's public functions), svg (an alignment drawn, as
 tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
-read_midi (a MIDI file's melody). tindel.dask runs cdist and extract on a Dask cluster.
-Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist, extract,
-search, align, align_local, svg) within a few hundredths of a second with KeyboardInterrupt, and
-a call whose table or match lists would outgrow the machine's memory raises MemoryError, saying
-how much it would need, before it allocates them.
+read_midi (a MIDI file's melody), Collection and collect (collections in the SQLite databases
+of tindel-collect, which extract and cdist read). tindel.dask runs cdist and extract on a Dask
+cluster. Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist,
+extract, search, align, align_local, svg) within a few hundredths of a second with
+KeyboardInterrupt, and a call whose table or match lists would outgrow the machine's memory
+raises MemoryError, saying how much it would need, before it allocates them.
 """
 
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Optional, Union
+from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from ._tindel import (
+    CollectionError,
     MidiError,
     __version__,
     align,
@@ -45,17 +47,20 @@ from ._tindel import (
     search,
     transposition_invariant_distance,
 )
-from ._tindel import _alignment_svg, _midi_melody
+from ._tindel import _alignment_svg, _collect, _Collection, _midi_melody
 
 if TYPE_CHECKING:
     from ._tindel import SequenceLike
 
 __all__ = [
+    "Collection",
+    "CollectionError",
     "MidiError",
     "Svg",
     "align",
     "align_local",
     "cdist",
+    "collect",
     "extract",
     "gap_limited_distance",
     "indel_distance",
@@ -118,3 +123,67 @@ def read_midi(
         return _midi_melody(data, track=track, channel=channel, highest=highest)
     except MidiError as error:
         raise MidiError(f"{os.fsdecode(path)}: {error}") from None
+
+
+class Collection(_Collection):
+    """A collection of melodies in a database that tindel-collect (or collect) built, opened
+    at path (str, bytes or os.PathLike). Nothing is loaded but the ids of its melodies:
+
+    len(collection): the number of melodies (items skipped when it was built left out).
+    collection.names: their names (the paths they were read from), in order.
+    collection[i], collection[name]: a melody as pitch bytes, by index (negative ones count from
+        the end) or by name; IndexError, KeyError when there is none.
+    iter(collection): (name, melody) pairs in order, read a batch at a time.
+    collection.batches(size): lists of up to size (name, melody) pairs, in order.
+
+    extract and cdist take it as their choices and read the database in C++. A Collection can be
+    pickled (as its path), so that workers elsewhere open the same file. Raises CollectionError
+    (a ValueError) when path is not a tindel database, or one of a newer schema.
+    """
+
+    def batches(self, size: int = 10000) -> Iterator[List[Tuple[str, bytes]]]:
+        """The melodies as lists of up to size (name, melody) pairs, in order; only one list
+        is held at a time."""
+        if not isinstance(size, int) or isinstance(size, bool) or size < 1:
+            raise ValueError(f"size must be a positive int, not {size!r}")
+        start = 0
+        while start < len(self):
+            batch = self._batch(start, size)
+            if not batch:
+                return
+            start += len(batch)
+            yield batch
+
+    def __iter__(self) -> Iterator[Tuple[str, bytes]]:
+        for batch in self.batches():
+            yield from batch
+
+    def __reduce__(self):
+        return (Collection, (self.path,))
+
+    def __repr__(self) -> str:
+        return f"tindel.Collection({self.path!r})"
+
+
+def collect(
+    db: Union[str, bytes, os.PathLike],
+    paths: Union[None, str, bytes, os.PathLike, Iterable[Union[str, bytes, os.PathLike]]],
+    *,
+    track: Optional[int] = None,
+    channel: Optional[int] = None,
+    highest: bool = False,
+    workers: int = -1,
+) -> Dict[str, int]:
+    """Builds the database db (a file, made when missing) from the melodies of paths (a file or
+    folder, or a list of them; folders read recursively), as tindel-collect does, or updates it:
+    only files added or changed are read and the ones gone removed; with paths None, from those
+    it was built from. Returns the counts {'added', 'updated', 'removed', 'unchanged', 'skipped'}.
+
+    track, channel, highest: the MIDI choice, as for read_midi; when none is given an update
+    keeps the database's.
+    workers: threads reading files, -1 for every core.
+
+    Raises CollectionError (a ValueError), leaving the file as it was, when db cannot be written
+    or is not a tindel database (or one of a newer schema).
+    """
+    return _collect(db, paths, track, channel, highest, workers)

@@ -1,5 +1,6 @@
 # Types of the extension module tindel._tindel, whose functions the package tindel re-exports.
-from typing import Iterable, List, Literal, Optional, Sequence, Tuple, Union
+import os
+from typing import Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -53,6 +54,26 @@ def cdist(
     workers: int = -1,
     k: Optional[int] = None,
 ) -> numpy.ndarray: ...
+class CollectionError(ValueError): ...
+
+class _Collection:
+    def __init__(self, path: Union[str, bytes, os.PathLike]) -> None: ...
+    def __len__(self) -> int: ...
+    @property
+    def path(self) -> str: ...
+    @property
+    def names(self) -> List[str]: ...
+    def __getitem__(self, key: Union[int, str]) -> bytes: ...
+    def _batch(self, start: int, count: int) -> List[Tuple[str, bytes]]: ...
+
+def _collect(
+    db: Union[str, bytes, os.PathLike],
+    paths: Union[None, str, bytes, os.PathLike, Iterable[Union[str, bytes, os.PathLike]]],
+    track: Optional[int],
+    channel: Optional[int],
+    highest: bool,
+    workers: int,
+) -> Dict[str, int]: ...
 def _alignment_svg(
     a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
 ) -> str: ...

@@ -25,8 +25,8 @@ struct Fetched {
 };
 
 // Fills item with the next item to score and returns true, or returns false at the end.
-// Called from several threads at once.
-using Fetch = std::function<bool(Fetched& item)>;
+// Called from several threads at once, each with its worker number (see ItemSource).
+using Fetch = std::function<bool(unsigned worker, const CurrentBar& bar, Fetched& item)>;
 
 // A top list shared by the workers. version moves whenever the kept items change, so that a
 // worker rereads the bar (under the lock) only then.
@@ -98,10 +98,17 @@ std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetc
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
+    std::atomic<unsigned> workers{0};
     runWorkers(threads, [&](const std::atomic<bool>& stop) {
+        const unsigned worker = workers++;
         std::vector<BarCopy> copies(prepared.size());
+        const CurrentBar bars = [&](std::size_t q) -> std::optional<Score> {
+            const Score* bar = currentBar(tops[q], copies[q]);
+            if (bar == nullptr) return std::nullopt;
+            return *bar;
+        };
         Fetched item;
-        while (!stop && fetch(item)) {
+        while (!stop && fetch(worker, bars, item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
                 const Score* bar = currentBar(tops[q], copies[q]);
                 const std::optional<Score> score =
@@ -119,7 +126,7 @@ std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetc
 // Fetches the items of a stream: names in order under a lock, loading outside it; items that
 // fail to load are passed over, each counted done at once.
 Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counter, bool& ended) {
-    return [&items, &lock, &counter, &ended](Fetched& item) {
+    return [&items, &lock, &counter, &ended](unsigned, const CurrentBar&, Fetched& item) {
         for (;;) {
             {
                 const std::lock_guard<std::mutex> hold(lock);
@@ -142,6 +149,51 @@ Fetch streamFetch(const ItemStream& items, std::mutex& lock, std::size_t& counte
     };
 }
 
+// Every fetched item's score against each query, in the order of index.
+std::vector<ScoredItem> scoreFetched(std::span<const Sequence> queries, const Fetch& fetch,
+                                     const std::function<void()>& done,
+                                     const RankOptions& options) {
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    RankOptions exact = options;
+    exact.limit = 0;
+    std::mutex resultsLock;
+    std::vector<ScoredItem> results;
+    const CurrentBar none = [](std::size_t) { return std::optional<Score>(); };
+    std::atomic<unsigned> workers{0};
+    runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
+        const unsigned worker = workers++;
+        Fetched item;
+        while (!stop && fetch(worker, none, item)) {
+            ScoredItem scored{item.index, item.name, {}};
+            for (const PreparedPattern& query : prepared)
+                scored.scores.push_back(*scoreWithin(query, item.melody, exact, nullptr));
+            {
+                const std::lock_guard<std::mutex> hold(resultsLock);
+                results.push_back(std::move(scored));
+            }
+            if (done) done();
+        }
+    });
+    std::sort(results.begin(), results.end(),
+              [](const ScoredItem& a, const ScoredItem& b) { return a.index < b.index; });
+    return results;
+}
+
+// Fetches the items of a source into the worker's buffer.
+Fetch sourceFetch(const ItemSource& items) {
+    return [&items](unsigned worker, const CurrentBar& bar, Fetched& item) {
+        SourceItem got;
+        got.melody = std::move(item.buffer);
+        got.melody.clear();
+        if (!items.fetch(worker, bar, got)) return false;
+        item.index = got.index;
+        item.name = std::move(got.name);
+        item.buffer = std::move(got.melody);
+        item.melody = item.buffer;
+        return true;
+    };
+}
+
 }  // namespace
 
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
@@ -159,7 +211,7 @@ void checkChoices(const char* function, std::span<const Sequence> choices) {
 std::vector<Ranked> extractOf(const Queries& query, std::span<const Sequence> choices,
                               const RankOptions& options, const Cancel& cancel) {
     std::atomic<std::size_t> next{0};
-    const Fetch fetch = [&](Fetched& item) {
+    const Fetch fetch = [&](unsigned, const CurrentBar&, Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
         if (index >= choices.size() || cancel.requested()) return false;
         item.index = index;
@@ -246,30 +298,22 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
                                     const RankOptions& options) {
-    const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    RankOptions exact = options;
-    exact.limit = 0;
-    std::mutex lock, resultsLock;
+    std::mutex lock;
     std::size_t counter = 0;
     bool ended = false;
-    const Fetch fetch = streamFetch(items, lock, counter, ended);
-    std::vector<ScoredItem> results;
-    runWorkers(workerCount(options.workers), [&](const std::atomic<bool>& stop) {
-        Fetched item;
-        while (!stop && fetch(item)) {
-            ScoredItem scored{item.index, item.name, {}};
-            for (const PreparedPattern& query : prepared)
-                scored.scores.push_back(*scoreWithin(query, item.melody, exact, nullptr));
-            {
-                const std::lock_guard<std::mutex> hold(resultsLock);
-                results.push_back(std::move(scored));
-            }
-            if (items.done) items.done();
-        }
-    });
-    std::sort(results.begin(), results.end(),
-              [](const ScoredItem& a, const ScoredItem& b) { return a.index < b.index; });
-    return results;
+    return scoreFetched(queries, streamFetch(items, lock, counter, ended), items.done, options);
+}
+
+std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
+                                            const ItemSource& items, const RankOptions& options) {
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    return rankFetched(viewsOf(prepared), sourceFetch(items), items.done, options,
+                       workerCount(options.workers), {});
+}
+
+std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const ItemSource& items,
+                                    const RankOptions& options) {
+    return scoreFetched(queries, sourceFetch(items), items.done, options);
 }
 
 }  // namespace tindel::detail

@@ -58,4 +58,34 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers, const Cancel& cancel);
 
+// One item as a source hands it to a worker: its index (unique in the run), name and melody.
+struct SourceItem {
+    std::size_t index = 0;
+    std::string name;
+    std::vector<std::uint8_t> melody;
+};
+
+// The bar of query q while a ranking runs: the score an item must reach to be kept, or nothing
+// while fewer than limit items are kept (or every item is kept).
+using CurrentBar = std::function<std::optional<Score>(std::size_t query)>;
+
+// Items that the workers fetch for themselves, for sources that read several items at once on
+// each thread (a database read in ranges of rows).
+// - fetch(worker, bar, item): fills item and returns true, or returns false once the source has
+//   nothing more for any worker. worker (0 to workerCount(options.workers) - 1) tells the
+//   threads apart, so that each may keep its own reader. A source that bounds the scores of its
+//   items without reading their melodies may pass over those that bar shows cannot be kept.
+//   Called from several threads at once.
+// - done: called after each item fetched, once it is scored (may be empty).
+struct ItemSource {
+    std::function<bool(unsigned worker, const CurrentBar& bar, SourceItem& item)> fetch;
+    std::function<void()> done;
+};
+
+// rankStream and scoreStream over a source.
+std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
+                                            const ItemSource& items, const RankOptions& options);
+std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const ItemSource& items,
+                                    const RankOptions& options);
+
 }  // namespace tindel::detail

@@ -1,0 +1,274 @@
+// The class _Collection (tindel.Collection's base), _collect (under tindel.collect) and the
+// rankings of a Collection.
+#include "collection.h"
+
+#include <pybind11/stl.h>
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "arguments.h"
+#include "bindings.h"
+#include "build.h"
+#include "ranking/ranking.h"
+#include "store/dbSource.h"
+#include "store/schema.h"
+#include "store/storedMelodies.h"
+
+namespace py = pybind11;
+
+namespace tindel::python {
+
+namespace {
+
+using detail::Database;
+
+// A path as the file system gives it (bytes that need not be UTF-8) as a Python str, as
+// os.fsdecode makes it.
+py::str pathText(const std::string& path) {
+    return py::reinterpret_steal<py::str>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
+}
+
+std::string pathOf(py::handle value, const char* name) {
+    py::object path;
+    try {
+        path = py::module_::import("os").attr("fsencode")(value);
+    } catch (const py::error_already_set&) {
+        throw py::type_error(std::string(name) + " must be a str, bytes or os.PathLike path");
+    }
+    return path.cast<std::string>();
+}
+
+// An open collection: its path, its connection and the ids of its melodies in order (the
+// index of a melody is its position among them).
+class Collection {
+public:
+    explicit Collection(py::handle path) : path_(pathOf(path, "path")) {
+        const py::gil_scoped_release unlocked;
+        database_.emplace(detail::openForReading(path_));
+        ids_ = detail::melodyIds(*database_);
+    }
+
+    const std::string& path() const { return path_; }
+    std::size_t size() const { return ids_.size(); }
+
+    py::list names() {
+        std::vector<std::string> paths;
+        {
+            const py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(lock_);
+            detail::Statement rows(*database_,
+                                   "SELECT path FROM melodies WHERE reason IS NULL ORDER BY id");
+            while (rows.step()) paths.emplace_back(rows.text(0));
+        }
+        py::list names;
+        for (const std::string& each : paths) names.append(pathText(each));
+        return names;
+    }
+
+    // The position of the melody named name, or nothing.
+    std::optional<std::size_t> position(const std::string& name) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        if (!positions_) {
+            positions_.emplace();
+            detail::Statement rows(*database_,
+                                   "SELECT path FROM melodies WHERE reason IS NULL ORDER BY id");
+            for (std::size_t i = 0; rows.step(); ++i) positions_->emplace(rows.text(0), i);
+        }
+        const auto found = positions_->find(name);
+        if (found == positions_->end()) return std::nullopt;
+        return found->second;
+    }
+
+    py::bytes melody(py::handle key) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        std::optional<detail::StoredMelody> melody;
+        if (py::isinstance<py::int_>(key)) {
+            long long index = key.cast<long long>();
+            const auto count = static_cast<long long>(ids_.size());
+            if (index < 0) index += count;
+            if (index < 0 || index >= count) throw py::index_error("Collection index out of range");
+            melody = detail::melodyById(*database_, ids_[static_cast<std::size_t>(index)]);
+        } else if (py::isinstance<py::str>(key) || py::isinstance<py::bytes>(key) ||
+                   py::hasattr(key, "__fspath__")) {
+            const std::optional<std::int64_t> id =
+                detail::melodyIdByPath(*database_, pathOf(key, "name"));
+            if (id) melody = detail::melodyById(*database_, *id);
+            if (!melody) throw py::key_error(py::repr(key).cast<std::string>());
+        } else {
+            throw py::type_error("a Collection is indexed by an int or a name (str)");
+        }
+        if (!melody) throw py::index_error("the melody is no longer in the collection");
+        return py::bytes(reinterpret_cast<const char*>(melody->notes.data()),
+                         melody->notes.size());
+    }
+
+    // Up to count melodies from position start on, as (name, melody) pairs.
+    py::list batch(std::size_t start, std::size_t count) {
+        std::vector<detail::StoredMelody> melodies;
+        if (start < ids_.size() && count > 0) {
+            const py::gil_scoped_release unlocked;
+            const std::lock_guard<std::mutex> hold(lock_);
+            melodies = detail::melodiesAfter(*database_, start == 0 ? 0 : ids_[start - 1],
+                                             std::min(count, ids_.size() - start));
+        }
+        py::list pairs;
+        for (const detail::StoredMelody& each : melodies)
+            pairs.append(py::make_tuple(
+                pathText(each.path),
+                py::bytes(reinterpret_cast<const char*>(each.notes.data()), each.notes.size())));
+        return pairs;
+    }
+
+private:
+    // The connection serves one call at a time: calls that release the GIL may overlap.
+    std::mutex lock_;
+    std::string path_;
+    std::optional<Database> database_;
+    std::vector<std::int64_t> ids_;
+    std::optional<std::unordered_map<std::string, std::size_t>> positions_;
+};
+
+py::dict collectInto(py::handle database, py::handle paths, py::handle track, py::handle channel,
+                     py::handle highest, py::handle workers) {
+    detail::BuildRequest request;
+    request.database = pathOf(database, "db");
+    if (!paths.is_none()) {
+        if (py::isinstance<py::str>(paths) || py::isinstance<py::bytes>(paths) ||
+            py::hasattr(paths, "__fspath__"))
+            request.roots.push_back(pathOf(paths, "paths"));
+        else
+            for (const py::handle each : paths) request.roots.push_back(pathOf(each, "paths"));
+    }
+    const std::optional<long long> chosenTrack = toOptionalInteger(track, "track", 1, 65535);
+    const std::optional<long long> chosenChannel = toOptionalInteger(channel, "channel", 1, 16);
+    if (!py::isinstance<py::bool_>(highest)) throw py::type_error("highest must be a bool");
+    if (chosenTrack || chosenChannel || highest.cast<bool>()) {
+        detail::MidiChoice choice;
+        if (chosenTrack) choice.track = static_cast<int>(*chosenTrack);
+        if (chosenChannel) choice.channel = static_cast<int>(*chosenChannel);
+        choice.highest = highest.cast<bool>();
+        request.midi = choice;
+    }
+    request.workers = toWorkers(workers);
+    detail::BuildCounts counts;
+    {
+        const py::gil_scoped_release unlocked;
+        counts = detail::buildCollection(request, {});
+    }
+    py::dict result;
+    result["added"] = counts.added;
+    result["updated"] = counts.updated;
+    result["removed"] = counts.removed;
+    result["unchanged"] = counts.unchanged;
+    result["skipped"] = counts.skipped;
+    return result;
+}
+
+}  // namespace
+
+bool isCollection(py::handle value) {
+    return py::isinstance<Collection>(value);
+}
+
+py::list extractFromCollection(Sequence query, py::handle collection, const RankOptions& options) {
+    Collection& opened = collection.cast<Collection&>();
+    std::vector<Ranked> ranked;
+    {
+        const py::gil_scoped_release unlocked;
+        std::atomic<std::size_t> indices{0};
+        detail::CollectionSource source(opened.path(), std::span<const Sequence>(&query, 1),
+                                        options, true, indices, {}, {});
+        detail::ItemSource items;
+        items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
+                          detail::SourceItem& item) { return source.fetch(worker, bar, item); };
+        ranked = detail::rankSource(std::span<const Sequence>(&query, 1), items, options).front();
+    }
+    py::list best;
+    for (const Ranked& each : ranked) {
+        const std::optional<std::size_t> index = opened.position(each.name);
+        best.append(py::make_tuple(index ? py::cast(*index) : py::none(),
+                                   valueOf(each.score, options.measure),
+                                   each.score.transposition, pathText(each.name)));
+    }
+    return best;
+}
+
+py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,
+                              py::handle collection, Measure measure, int k, int workers) {
+    Collection& opened = collection.cast<Collection&>();
+    const std::vector<Sequence> rows = viewsOf(queries);
+    const std::size_t columns = opened.size();
+    const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
+                                         static_cast<py::ssize_t>(columns)};
+    py::array_t<double> real;
+    py::array_t<std::int32_t> whole;
+    double* reals = nullptr;
+    std::int32_t* wholes = nullptr;
+    if (measure == Measure::normalized) {
+        real = py::array_t<double>(shape);
+        reals = real.mutable_data();
+    } else {
+        whole = py::array_t<std::int32_t>(shape);
+        wholes = whole.mutable_data();
+    }
+    {
+        // The melodies a block at a time, so that memory stays bounded.
+        const py::gil_scoped_release unlocked;
+        Database database = detail::openForReading(opened.path());
+        constexpr std::size_t block = 65536;
+        std::int64_t after = 0;
+        std::size_t column = 0;
+        while (column < columns) {
+            const std::vector<detail::StoredMelody> melodies =
+                detail::melodiesAfter(database, after, std::min(block, columns - column));
+            if (melodies.empty()) break;
+            after = melodies.back().id;
+            std::vector<Sequence> views;
+            for (const detail::StoredMelody& each : melodies) views.emplace_back(each.notes);
+            const std::vector<Score> scores = cdist(rows, views, measure, k, workers);
+            for (std::size_t q = 0; q < rows.size(); ++q)
+                for (std::size_t c = 0; c < views.size(); ++c) {
+                    const Score& score = scores[q * views.size() + c];
+                    const std::size_t cell = q * columns + column + c;
+                    if (reals != nullptr)
+                        reals[cell] = scoreValue(score, measure);
+                    else
+                        wholes[cell] = measure == Measure::occurrences
+                                           ? static_cast<std::int32_t>(score.occurrences)
+                                           : score.distance;
+                }
+            column += views.size();
+        }
+    }
+    if (reals != nullptr) return real;
+    return whole;
+}
+
+void bindCollection(py::module_& module) {
+    py::register_exception<detail::CollectionError>(module, "CollectionError", PyExc_ValueError);
+    module.attr("CollectionError").attr("__module__") = "tindel";
+    module.attr("CollectionError").attr("__doc__") =
+        "A database that is not a tindel collection, holds one of a newer schema, or cannot be "
+        "read or written; its message names the file. A ValueError.";
+    py::class_<Collection>(module, "_Collection", py::dynamic_attr())
+        .def(py::init<py::handle>(), py::arg("path"))
+        .def("__len__", &Collection::size)
+        .def_property_readonly("path", [](const Collection& c) { return pathText(c.path()); })
+        .def_property_readonly("names", &Collection::names)
+        .def("__getitem__", &Collection::melody, py::arg("key"))
+        .def("_batch", &Collection::batch, py::arg("start"), py::arg("count"));
+    module.def("_collect", &collectInto, py::arg("db"), py::arg("paths"), py::arg("track"),
+               py::arg("channel"), py::arg("highest"), py::arg("workers"),
+               R"(_collect(db, paths, track, channel, highest, workers)
+--
+
+Builds or updates the database db as tindel-collect does (under tindel.collect).)");
+}
+
+}  // namespace tindel::python

@@ -1,0 +1,27 @@
+// tindel.Collection: a collection's database (tindel-collect's) opened from Python, and the
+// ranking of its melodies, read by the C++ code, for extract and cdist.
+#pragma once
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <tindel/tindel.h>
+
+namespace tindel::python {
+
+// Whether value is a tindel.Collection.
+bool isCollection(pybind11::handle value);
+
+// extract and cdist with a Collection as the choices: the melodies read from its database,
+// without the GIL; extract's tuples carry the melody's name after its index, score and
+// transposition.
+pybind11::list extractFromCollection(Sequence query, pybind11::handle collection,
+                                     const RankOptions& options);
+pybind11::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,
+                                    pybind11::handle collection, Measure measure, int k,
+                                    int workers);
+
+// The score as Python sees it (see ranking.cpp).
+pybind11::object valueOf(const Score& score, Measure measure);
+
+}  // namespace tindel::python

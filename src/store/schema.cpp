@@ -1,0 +1,208 @@
+#include "store/schema.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "text/printablePath.h"
+
+namespace tindel::detail {
+
+namespace {
+
+constexpr const char* schemaSql = R"sql(
+CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE roots (position INTEGER PRIMARY KEY, path TEXT NOT NULL);
+CREATE TABLE melodies (
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL UNIQUE,
+    size INTEGER NOT NULL,
+    mtime INTEGER NOT NULL,
+    choice TEXT NOT NULL,
+    length INTEGER NOT NULL,
+    reason TEXT
+);
+CREATE TABLE notes (id INTEGER PRIMARY KEY, notes BLOB NOT NULL);
+CREATE TABLE summaries (
+    length INTEGER NOT NULL,
+    id INTEGER NOT NULL,
+    histogram BLOB NOT NULL,
+    PRIMARY KEY (length, id)
+) WITHOUT ROWID;
+)sql";
+
+std::string quoted(const std::string& path) {
+    return "'" + printablePath(path.c_str()) + "'";
+}
+
+std::uint32_t bigEndian(const unsigned char* bytes) {
+    return static_cast<std::uint32_t>(bytes[0]) << 24 | static_cast<std::uint32_t>(bytes[1]) << 16 |
+           static_cast<std::uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// The page cache of each connection, capped (negative: in KiB), so that memory stays bounded
+// however large the collection.
+void capCache(Database& database) {
+    database.exec("PRAGMA cache_size = -8192");
+}
+
+void refuseNewer(const std::string& path, int version) {
+    if (version > collectionSchemaVersion)
+        throw CollectionError(quoted(path) + " holds a collection of schema version " +
+                              std::to_string(version) + ", newer than the " +
+                              std::to_string(collectionSchemaVersion) + " this tindel reads");
+}
+
+void refuseOther(const std::string& path, const FileProbe& probe) {
+    if (probe.kind != FileKind::collection)
+        throw CollectionError(quoted(path) + " is not a tindel database");
+    refuseNewer(path, probe.version);
+}
+
+// Whether this process may write the file at path and create its journal beside it.
+int writeAccess(const std::string& path) {
+    if (access(path.c_str(), W_OK) != 0) return errno;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (access(folder.empty() ? "." : folder.c_str(), W_OK) != 0) return errno;
+    return 0;
+}
+
+Database create(const std::string& path) {
+    // O_EXCL: a file that appears meanwhile is someone else's, never overwritten.
+    const int made = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (made < 0)
+        throw CollectionError("cannot write the database " + quoted(path) + ": " +
+                              std::strerror(errno));
+    close(made);
+    try {
+        Database database(path, OpenMode::readWrite);
+        // The header is written in rollback mode, so that the id and the version are in the
+        // file itself from the first commit on; then WAL.
+        Transaction transaction(database);
+        database.exec(schemaSql);
+        database.exec("INSERT INTO settings (name, value) VALUES ('melodies', 0), ('skipped', 0)");
+        database.exec(("PRAGMA application_id = " + std::to_string(collectionApplicationId) +
+                       "; PRAGMA user_version = " + std::to_string(collectionSchemaVersion))
+                          .c_str());
+        transaction.commit();
+        database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        database.exec("PRAGMA wal_autocheckpoint = 4096");
+        return database;
+    } catch (const DatabaseError& error) {
+        std::filesystem::remove(path);
+        throw CollectionError("cannot write the database " + quoted(path) + ": " + error.what());
+    }
+}
+
+}  // namespace
+
+FileProbe probeFile(const std::string& path) {
+    FileProbe probe;
+    const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        if (errno != ENOENT) probe.kind = FileKind::other;
+        return probe;
+    }
+    probe.kind = FileKind::other;
+    struct stat status;
+    unsigned char header[100];
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode) &&
+        pread(file, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+        std::memcmp(header, "SQLite format 3", 16) == 0 &&
+        bigEndian(header + 68) == static_cast<std::uint32_t>(collectionApplicationId)) {
+        probe.kind = FileKind::collection;
+        probe.version = static_cast<int>(bigEndian(header + 60));
+    }
+    close(file);
+    return probe;
+}
+
+Database openForReading(const std::string& path) {
+    refuseOther(path, probeFile(path));
+    try {
+        Database database(path, OpenMode::readOnly);
+        capCache(database);
+        refuseNewer(path, static_cast<int>(database.integer("PRAGMA user_version")));
+        return database;
+    } catch (const DatabaseError& error) {
+        throw CollectionError("cannot read the database " + quoted(path) + ": " + error.what());
+    }
+}
+
+Database openForWriting(const std::string& path) {
+    const FileProbe probe = probeFile(path);
+    if (probe.kind == FileKind::missing) {
+        Database database = create(path);
+        capCache(database);
+        return database;
+    }
+    refuseOther(path, probe);
+    if (const int error = writeAccess(path))
+        throw CollectionError("cannot write the database " + quoted(path) + ": " +
+                              std::strerror(error));
+    try {
+        Database database(path, OpenMode::readWrite);
+        capCache(database);
+        refuseNewer(path, static_cast<int>(database.integer("PRAGMA user_version")));
+        database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+        // Checkpoints (each one an fsync) every 16 MiB of log rather than every 4 MiB.
+        database.exec("PRAGMA wal_autocheckpoint = 4096");
+        return database;
+    } catch (const DatabaseError& error) {
+        throw CollectionError("cannot write the database " + quoted(path) + ": " + error.what());
+    }
+}
+
+std::string midiOptionsText(const MidiChoice& choice) {
+    std::string text;
+    if (choice.track) text += " --track " + std::to_string(*choice.track);
+    if (choice.channel) text += " --channel " + std::to_string(*choice.channel);
+    if (choice.highest) text += " --highest";
+    return text.empty() ? text : text.substr(1);
+}
+
+MidiChoice parseMidiOptions(const std::string& text) {
+    MidiChoice choice;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        int value = 0;
+        if (word == "--highest") {
+            choice.highest = true;
+        } else if ((word == "--track" || word == "--channel") && (words >> value)) {
+            (word == "--track" ? choice.track : choice.channel) = value;
+        } else {
+            throw CollectionError("the collection's MIDI settings '" + text + "' are damaged");
+        }
+    }
+    return choice;
+}
+
+std::string midiChoiceColumn(const MidiChoice& choice) {
+    const std::string options = midiOptionsText(choice);
+    return options.empty() ? "midi" : "midi " + options;
+}
+
+CollectionSettings readSettings(Database& database) {
+    CollectionSettings settings;
+    Statement midi(database, "SELECT value FROM settings WHERE name = 'midi'");
+    if (midi.step()) settings.midi = parseMidiOptions(std::string(midi.text(0)));
+    Statement roots(database, "SELECT path FROM roots ORDER BY position");
+    while (roots.step()) settings.roots.emplace_back(roots.text(0));
+    return settings;
+}
+
+void writeSettings(Database& database, const CollectionSettings& settings) {
+    Statement midi(database, "INSERT OR REPLACE INTO settings (name, value) VALUES ('midi', ?)");
+    midi.bind(1, midiOptionsText(settings.midi)).run();
+    database.exec("DELETE FROM roots");
+    Statement root(database, "INSERT INTO roots (position, path) VALUES (?, ?)");
+    for (std::size_t i = 0; i < settings.roots.size(); ++i)
+        root.bind(1, static_cast<std::int64_t>(i)).bind(2, settings.roots[i]).run();
+}
+
+}  // namespace tindel::detail
