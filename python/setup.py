@@ -58,7 +58,7 @@ setup(
     package_data={"tindel": ["*.pyi", "py.typed"]},
     ext_modules=[Extension("tindel._tindel", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
-    install_requires=["numpy"],
+    install_requires=["numpy", "pandas"],
     extras_require={"dask": ["distributed"]},
     zip_safe=False,
 )

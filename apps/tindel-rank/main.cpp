@@ -100,8 +100,13 @@ std::vector<Query> readQueries(const Command& command) {
     if (paths.empty())
         throw QueryError("no query files in '" + printablePath(command.queryFolder.c_str()) + "'");
     std::sort(paths.begin(), paths.end());
+    // Share I of N: the paths from ceil((I-1)Q/N) to ceil(IQ/N), so that share 1, which writes
+    // the header, holds a query whenever there is one.
+    const std::size_t count = paths.size(), shares = command.shard.count;
+    const std::size_t first = ((command.shard.index - 1) * count + shares - 1) / shares;
+    const std::size_t end = (command.shard.index * count + shares - 1) / shares;
     std::vector<Query> queries;
-    for (const std::string& path : paths) queries.push_back(readQuery(path, command));
+    for (std::size_t p = first; p < end; ++p) queries.push_back(readQuery(paths[p], command));
     return queries;
 }
 
@@ -168,6 +173,9 @@ void requireCollections(const Command& command) {
 int run(const Command& command) {
     const std::vector<Query> queries = readQueries(command);
     requireCollections(command);
+    // A share without queries (more shares than queries) has nothing to rank or write.
+    if (queries.empty()) return 0;
+    const bool header = command.shard.index == 1;
     const MelodyLimits limits = itemLimits(command);
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
     const std::unique_ptr<PageFile> page = openPage(command.page);
@@ -260,14 +268,15 @@ int run(const Command& command) {
             paths,
             mixed ? tindel::detail::scoreSource(melodies, mixed->source(), command.rank)
                   : tindel::detail::scoreStream(melodies, items, command.rank),
-            command.rank.measure);
+            command.rank.measure, header);
     } else {
         ranked = mixed ? tindel::detail::rankSource(melodies, mixed->source(), command.rank)
                        : tindel::detail::rankStream(melodies, items, command.rank);
         std::vector<QueryRanking> rankings;
         for (std::size_t q = 0; q < queries.size(); ++q)
             rankings.push_back({queries[q].path, queries[q].melody.size(), ranked[q]});
-        text = formatRankings(rankings, command.rank, command.format, {scored, skipped});
+        text = formatRankings(rankings, command.rank, command.format, {scored, skipped},
+                              header);
     }
     status.finish();
 

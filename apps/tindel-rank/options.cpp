@@ -29,6 +29,9 @@ const char* const usageText =
     "  --format F        tsv (default), csv or json\n"
     "  --queries FOLDER  rank against every file of FOLDER (read recursively) in turn\n"
     "  --matrix          with --queries: every score, as a CSV matrix of queries by items\n"
+    "  --shard I/N       with --queries: only the I-th (1 to N) of N equal shares of the\n"
+    "                    queries, in path order; only share 1 writes the header line, so that\n"
+    "                    the outputs of shares 1 to N, concatenated, are the output of one run\n"
     "  --html FILE       also write the results to FILE as a page of HTML that draws each\n"
     "                    result's alignment to the query\n"
     "  -j N              N threads (default: every core)\n"
@@ -79,9 +82,22 @@ long long number(const std::string& option, const std::string& text, long long l
 // The options that take a value, as written on the command line.
 bool takesValue(const std::string& option) {
     for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
-                             "--channel", "--html", "--max-notes"})
+                             "--channel", "--html", "--max-notes", "--shard"})
         if (option == name) return true;
     return false;
+}
+
+// The I/N of --shard: 1 <= I <= N.
+Shard shardOf(const std::string& text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string::npos)
+        refuse("--shard needs I/N (share I of N, from 1), not '" + printablePath(text.c_str()) + "'");
+    Shard shard;
+    shard.count = static_cast<std::size_t>(number("--shard", text.substr(slash + 1), 1, 1000000));
+    shard.index = static_cast<std::size_t>(number("--shard", text.substr(0, slash), 1, 1000000));
+    if (shard.index > shard.count)
+        refuse("--shard I/N needs I from 1 to N, not '" + printablePath(text.c_str()) + "'");
+    return shard;
 }
 
 }  // namespace
@@ -89,7 +105,7 @@ bool takesValue(const std::string& option) {
 Command parseCommand(const std::vector<std::string>& args) {
     Command command;
     std::vector<std::string> operands;
-    bool all = false, limitGiven = false, formatGiven = false;
+    bool all = false, limitGiven = false, formatGiven = false, shardGiven = false;
     std::optional<int> k;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string option = args[i];
@@ -153,6 +169,9 @@ Command parseCommand(const std::vector<std::string>& args) {
             }
         } else if (option == "--queries") {
             command.queryFolder = *value;
+        } else if (option == "--shard") {
+            command.shard = shardOf(*value);
+            shardGiven = true;
         } else if (option == "--matrix") {
             command.matrix = true;
         } else if (option == "--html") {
@@ -198,6 +217,11 @@ Command parseCommand(const std::vector<std::string>& args) {
         if (formatGiven && command.format != Format::csv) refuse("--matrix is written as CSV only");
         if (!command.page.empty())
             refuse("--html shows ranked results; it does not go with --matrix");
+    }
+    if (shardGiven) {
+        if (command.queryFolder.empty()) refuse("--shard goes with --queries only");
+        if (command.format == Format::json)
+            refuse("--shard does not go with --format json, whose documents do not concatenate");
     }
     if (command.queryFolder.empty()) {
         if (operands.size() < 2) refuse("needs a QUERY and at least one COLLECTION");

@@ -13,12 +13,19 @@
 enum class Format { tsv, csv, json };
 enum class ProgressMode { terminal, always, never };
 
+// --shard I/N: the I-th (from 1) of N equal shares of the queries.
+struct Shard {
+    std::size_t index = 1;
+    std::size_t count = 1;
+};
+
 // What the command line asks for.
 struct Command {
     bool help = false;
     bool version = false;
     std::string query;        // the QUERY operand; empty with --queries
     std::string queryFolder;  // --queries FOLDER
+    Shard shard;              // --shard I/N; 1/1 without
     std::vector<std::string> collections;
     tindel::RankOptions rank;  // measure, -k, -n (limit 0 for --all), --no-prune, -j
     Format format = Format::tsv;

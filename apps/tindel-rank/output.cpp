@@ -76,10 +76,11 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
 }  // namespace
 
 std::string formatRankings(const std::vector<QueryRanking>& rankings,
-                           const tindel::RankOptions& options, Format format, ItemCounts counts) {
+                           const tindel::RankOptions& options, Format format, ItemCounts counts,
+                           bool header) {
     if (format == Format::json) return json(rankings, options, counts);
     std::string out;
-    appendLine(out, tindel::detail::resultHeader(options.measure), format);
+    if (header) appendLine(out, tindel::detail::resultHeader(options.measure), format);
     for (const QueryRanking& query : rankings) {
         std::size_t rank = 0;
         for (const tindel::Ranked& item : query.ranked)
@@ -90,7 +91,8 @@ std::string formatRankings(const std::vector<QueryRanking>& rankings,
 }
 
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
-                         std::vector<tindel::detail::ScoredItem> items, Measure measure) {
+                         std::vector<tindel::detail::ScoredItem> items, Measure measure,
+                         bool header) {
     std::sort(items.begin(), items.end(),
               [](const tindel::detail::ScoredItem& a, const tindel::detail::ScoredItem& b) {
                   return a.name != b.name ? a.name < b.name : a.index < b.index;
@@ -98,7 +100,7 @@ std::string formatMatrix(const std::vector<std::string>& queryPaths,
     std::string out;
     std::vector<std::string> fields{"query"};
     for (const tindel::detail::ScoredItem& item : items) fields.push_back(printablePath(item.name.c_str()));
-    appendLine(out, fields, Format::csv);
+    if (header) appendLine(out, fields, Format::csv);
     for (std::size_t q = 0; q < queryPaths.size(); ++q) {
         fields.assign(1, printablePath(queryPaths[q].c_str()));
         for (const tindel::detail::ScoredItem& item : items)

@@ -25,10 +25,14 @@ struct ItemCounts {
 // escaped as printablePath does. Tables: a header line, then per query one line per item with its
 // rank (1, 2, ... within the query), query, item, the measure's columns and the two lengths.
 // JSON: one document with the measure, the queries with their results, and the counts.
+// Without header, a table has no header line (a later --shard's part of a run's table).
 std::string formatRankings(const std::vector<QueryRanking>& rankings,
-                           const tindel::RankOptions& options, Format format, ItemCounts counts);
+                           const tindel::RankOptions& options, Format format, ItemCounts counts,
+                           bool header = true);
 
-// Every score as CSV: a header of "query" and the item paths, ordered by path, then one row
-// per query (in the order given) with its path and its score against each item.
+// Every score as CSV: a header of "query" and the item paths, ordered by path (left out
+// without header), then one row per query (in the order given) with its path and its score
+// against each item.
 std::string formatMatrix(const std::vector<std::string>& queryPaths,
-                         std::vector<tindel::detail::ScoredItem> items, tindel::Measure measure);
+                         std::vector<tindel::detail::ScoredItem> items, tindel::Measure measure,
+                         bool header = true);

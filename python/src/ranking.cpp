@@ -13,6 +13,7 @@
 #include "collection.h"
 #include "interrupt.h"
 #include "ranking/ranking.h"
+#include "render/resultTable.h"
 
 namespace py = pybind11;
 
@@ -159,6 +160,67 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
     return matrix;
 }
 
+// The choices of _rank packed as one bytes object, choice i being data[offsets[i]:offsets[i+1]],
+// viewed in place: a packed collection crosses to a Dask worker as two buffers, and is ranked
+// without a copy of each choice.
+std::vector<Sequence> packedViews(py::handle data, py::handle offsets) {
+    if (!PyBytes_Check(data.ptr())) throw py::type_error("data: expected bytes");
+    const auto bounds =
+        py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>::ensure(offsets);
+    if (!bounds || bounds.ndim() != 1 || bounds.size() < 1)
+        throw py::type_error("offsets: expected a one-dimensional array of ints");
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(PyBytes_AS_STRING(data.ptr()));
+    const auto size = static_cast<std::int64_t>(PyBytes_GET_SIZE(data.ptr()));
+    const std::int64_t* at = bounds.data();
+    if (at[0] != 0 || at[bounds.size() - 1] != size)
+        throw py::value_error("offsets: expected 0 first and len(data) last");
+    std::vector<Sequence> views;
+    views.reserve(static_cast<std::size_t>(bounds.size() - 1));
+    for (py::ssize_t i = 0; i + 1 < bounds.size(); ++i) {
+        if (at[i + 1] < at[i]) throw py::value_error("offsets: expected no decrease");
+        views.emplace_back(bytes + at[i], static_cast<std::size_t>(at[i + 1] - at[i]));
+    }
+    return views;
+}
+
+// The rows of the best `limit` packed choices for each query, query by query, best first:
+// (query, item, value, distance, transposition, end, occurrences, query_length, item_length,
+// closest), query and item as indices; value is the score under the measure, closest whether
+// distance, transposition and end describe a passage (all but occurrences without one).
+py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::handle names,
+                py::handle limit, py::handle measure, py::handle workers, py::handle k) {
+    const std::vector<std::vector<std::uint8_t>> melodies = toSequences(queries, "queries");
+    const std::vector<Sequence> choices = packedViews(data, offsets);
+    std::vector<std::string> labels;
+    if (!names.is_none()) {
+        for (const py::handle name : names) labels.push_back(name.cast<std::string>());
+        if (labels.size() != choices.size())
+            throw py::value_error("names: expected one per choice");
+    }
+    RankOptions options;
+    options.measure = toMeasure(measure);
+    options.k = toK(k, options.measure);
+    options.limit =
+        static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
+    options.workers = toWorkers(workers);
+    const std::vector<Sequence> views = viewsOf(melodies);
+    const std::vector<std::vector<Ranked>> ranked =
+        interruptible(cellsOf(std::span<const Sequence>(views)) * cellsOf(choices),
+                      [&](const detail::Cancel& cancel) {
+                          return detail::rankChoices(views, choices, labels, options, cancel);
+                      });
+    py::list rows;
+    for (std::size_t q = 0; q < ranked.size(); ++q)
+        for (const Ranked& each : ranked[q]) {
+            const Score& score = each.score;
+            rows.append(py::make_tuple(q, each.index, valueOf(score, options.measure),
+                                       score.distance, score.transposition, score.end,
+                                       score.occurrences, score.queryLength, score.itemLength,
+                                       detail::hasClosest(score)));
+        }
+    return rows;
+}
+
 }  // namespace
 
 void bindRanking(py::module_& module) {
@@ -209,6 +271,17 @@ numpy.float64 for 'normalized'. The measures, workers and k are those of extract
 
 queries, choices: iterables of sequences, as choices of extract; choices may be a
     tindel.Collection, whose melodies are read from its database a block at a time.)");
+
+    module.def("_rank", &rankOf, py::arg("queries"), py::arg("data"), py::arg("offsets"),
+               py::arg("names"), py::arg("limit"), py::arg("measure"), py::arg("workers"),
+               py::arg("k"),
+               R"(_rank(queries, data, offsets, names, limit, measure, workers, k)
+--
+
+The best `limit` choices for each query as rows (query, item, value, distance, transposition,
+end, occurrences, query_length, item_length, closest), for tindel.rank: the choices packed as
+data (bytes) cut at offsets (len(choices) + 1 ints), names None or one str per choice (which
+orders ties before the index).)");
 }
 
 }  // namespace tindel::python

@@ -120,3 +120,45 @@ def test_a_worker_killed_during_the_run_changes_nothing():
         runner.join()
         assert "error" not in outcome, outcome.get("error")
         assert outcome["matrix"].tolist() == expected.tolist()
+
+
+
+def test_the_choices_travel_once_in_enough_tasks(client, monkeypatch):
+    import pickle
+    import random
+    generator = random.Random(8)
+    choices = [random_melody(generator, 100) for _ in range(3000)]  # 300 KB
+    queries = choices[:40]
+    specs = []
+    original = tindel.dask._Run.results
+
+    def recorded(run, task, *lists, **shared):
+        # The size of each task's description as the scheduler holds it, once all are done.
+        result = original(run, task, *lists, **shared)
+        keys = [future.key for future in run.tasks]
+        specs.append(client.run_on_scheduler(lambda dask_scheduler: [
+            size(dask_scheduler.tasks[key].run_spec) for key in keys]))
+        return result
+
+    def size(value):
+        # The bytes of a task's description: its serialized parts (frames), or its pickle.
+        if isinstance(value, (bytes, bytearray, memoryview)):
+            return memoryview(value).nbytes
+        if isinstance(value, dict):
+            return sum(size(part) for part in value.values())
+        if isinstance(value, (list, tuple)):
+            return sum(size(part) for part in value)
+        if hasattr(value, "frames"):
+            return sum(size(frame) for frame in value.frames)
+        return len(pickle.dumps(value))
+
+    monkeypatch.setattr(tindel.dask._Run, "results", recorded)
+    assert tindel.dask.rank(queries, choices, client=client).equals(tindel.rank(queries, choices))
+    tindel.dask.cdist(queries, choices, client=client)
+    tindel.dask.extract(queries[0], choices, client=client)
+    workers = len(client.nthreads())
+    for sizes in specs:
+        # By default at least 4 tasks per worker, which name the scattered choices: all of
+        # them together carry less than a quarter of the collection.
+        assert len(sizes) >= 4 * workers, sizes
+        assert sum(sizes) < len(b"".join(choices)) / 4, sizes

@@ -33,6 +33,8 @@ CALLS = {
                       [melody(3000) for _ in range(40)], {"measure": "local", "workers": 2}),
     "extract": lambda: (tindel.extract, melody(3000), [melody(3000) for _ in range(400)],
                         {"measure": "local", "workers": 2, "limit": None}),
+    "rank": lambda: (tindel.rank, [melody(3000) for _ in range(4)],
+                     [melody(3000) for _ in range(400)], {"measure": "local", "workers": 2}),
     "search": lambda: (tindel.search, melody(100, 256), melody(500_000, 256), {"k": 3}),
     "align": lambda: (tindel.align, melody(200_000), melody(200_000), {}),
     "align_local": lambda: (tindel.align_local, melody(3000), melody(300_000), {}),

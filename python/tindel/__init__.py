@@ -22,9 +22,10 @@ Functions: indel_distance, gap_limited_distance, transposition_invariant_distanc
 align, align_local (the C++ library's public functions), svg (an alignment drawn, as
 tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
 read_midi (a MIDI file's melody), Collection and collect (collections in the SQLite databases
-of tindel-collect, which extract and cdist read). tindel.dask runs cdist and extract on a Dask
-cluster. Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist,
-extract, search, align, align_local, svg) within a few hundredths of a second with
+of tindel-collect, which extract and cdist read), rank (many queries, the best of a collection
+for each, as a pandas DataFrame). tindel.dask runs rank, cdist and extract on a Dask cluster.
+Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist, extract,
+rank, search, align, align_local, svg) within a few hundredths of a second with
 KeyboardInterrupt, and a call whose table or match lists would outgrow the machine's memory
 raises MemoryError, saying how much it would need, before it allocates them.
 """
@@ -32,7 +33,7 @@ raises MemoryError, saying how much it would need, before it allocates them.
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Optional, Tuple, Union
+from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Union
 
 from ._tindel import (
     CollectionError,
@@ -48,8 +49,11 @@ from ._tindel import (
     transposition_invariant_distance,
 )
 from ._tindel import _alignment_svg, _collect, _Collection, _midi_melody
+from . import _rank
 
 if TYPE_CHECKING:
+    import pandas
+
     from ._tindel import SequenceLike
 
 __all__ = [
@@ -64,6 +68,7 @@ __all__ = [
     "extract",
     "gap_limited_distance",
     "indel_distance",
+    "rank",
     "read_midi",
     "search",
     "svg",
@@ -187,3 +192,32 @@ def collect(
     or is not a tindel database (or one of a newer schema).
     """
     return _collect(db, paths, track, channel, highest, workers)
+
+
+def rank(
+    queries: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    *,
+    limit: Optional[int] = 10,
+    measure: str = "global",
+    k: Optional[int] = None,
+    workers: int = -1,
+) -> pandas.DataFrame:
+    """The best `limit` choices for each query, as tindel-rank --queries ranks a collection: a
+    pandas DataFrame of tindel-rank's columns, query by query in the order given, best first:
+    rank (1, 2, ... within the query), query, item, occurrences (that measure only), distance,
+    transposition, end (local and occurrences), query_length, item_length.
+
+    queries, choices: iterables of sequences (as choices of extract), or mappings of str names
+        to sequences. The query and item columns hold the names of a mapping, else the indices.
+        Ties go to the lower name (as tindel-rank's paths), else to the lower index.
+    limit: how many per query, or None for every choice.
+    measure, k, workers: as for extract. An occurrences row without an occurrence has no
+        distance, transposition or end (pandas.NA).
+
+    Raises TypeError or ValueError, naming the argument, before anything is ranked.
+    """
+    query_names, melodies = _rank.named_sequences(queries, "queries")
+    item_names, items = _rank.named_sequences(choices, "choices")
+    rows = _rank.rank_rows(melodies, 0, _rank.pack(item_names, items), limit, measure, k, workers)
+    return _rank.frame(rows, measure, query_names, item_names)

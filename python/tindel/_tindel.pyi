@@ -74,6 +74,19 @@ def _collect(
     highest: bool,
     workers: int,
 ) -> Dict[str, int]: ...
+
+# Rows (query, item, value, distance, transposition, end, occurrences, query_length,
+# item_length, closest) of the best `limit` packed choices per query, for tindel.rank.
+def _rank(
+    queries: Iterable[SequenceLike],
+    data: bytes,
+    offsets: numpy.typing.NDArray[numpy.int64],
+    names: Optional[Sequence[str]],
+    limit: Optional[int],
+    measure: Measure,
+    workers: int,
+    k: Optional[int],
+) -> List[Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool]]: ...
 def _alignment_svg(
     a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
 ) -> str: ...

@@ -1,29 +1,50 @@
-"""cdist and extract on a Dask cluster (dask.distributed), for collections too big for the cores
-of one machine. The work is split into blocks, each run as one task by tindel's C++ code on a
-worker; the results are the same as those of tindel.cdist and tindel.extract, whatever the
-cluster, the blocks, or workers lost on the way (dask runs the tasks of a lost worker again).
+"""rank, cdist and extract on a Dask cluster (dask.distributed), for collections too big for the
+cores of one machine. The results are those of tindel.rank, tindel.cdist and tindel.extract,
+whatever the cluster, the chunks, or workers lost on the way (dask runs the tasks of a lost
+worker again).
 
-Every worker needs tindel installed, as the client has it. On one machine:
+The choices reach each worker once: they are scattered to every worker (broadcast) before the
+tasks are sent, and every task names them instead of carrying them. The tasks of rank are
+chunks of queries, each returning only the best `limit` rows of its queries, so that the client
+holds queries x limit rows whatever the collection's size.
+
+Every worker must run a Python that has tindel installed, of the same version as the client's
+(see the README's cluster section). On one machine, in a script (the guard matters: the workers
+are processes that import the script):
 
     from distributed import Client, LocalCluster
     import tindel.dask
-    client = Client(LocalCluster(n_workers=4, threads_per_worker=1))
-    matrix = tindel.dask.cdist(queries, choices, client=client)
+
+    if __name__ == "__main__":
+        with LocalCluster(n_workers=4, threads_per_worker=1) as cluster, Client(cluster) as client:
+            table = tindel.dask.rank(queries, choices, client=client)
 """
 
 from __future__ import annotations
 
-from typing import TYPE_CHECKING, Iterable, List, Optional, Tuple, Union
+import math
+import time
+from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Tuple, Union
 
 import numpy
 import distributed
 
-from . import _tindel
+from . import _rank, _tindel
 
 if TYPE_CHECKING:
+    import pandas
+
     from ._tindel import SequenceLike
 
-__all__ = ["cdist", "extract"]
+__all__ = ["cdist", "extract", "rank"]
+
+# The tasks per thread of the cluster by default: enough to keep every thread busy while the
+# last tasks finish, few enough that the scheduler's cost per task stays small.
+TASKS_PER_THREAD = 4
+
+# The most cells of one cdist task by default (64 MB of int32), so that no result block
+# outgrows a worker's memory.
+CELLS_PER_TASK = 1 << 24
 
 
 def _client(client: Optional[distributed.Client]) -> distributed.Client:
@@ -39,20 +60,92 @@ def _client(client: Optional[distributed.Client]) -> distributed.Client:
         ) from None
 
 
-def _block_size(block: int) -> int:
-    if isinstance(block, bool) or not isinstance(block, int):
-        raise TypeError(f"block: expected an int, got {type(block).__name__}")
-    if block < 1:
-        raise ValueError(f"block: expected a positive int, got {block}")
-    return block
+def _positive(value: Optional[int], name: str) -> Optional[int]:
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"{name}: expected an int, got {type(value).__name__}")
+    if value < 1:
+        raise ValueError(f"{name}: expected a positive int, got {value}")
+    return value
 
 
-def _sequences(values: Iterable[SequenceLike], name: str) -> List[bytes]:
-    # Checked and turned into bytes here, with the messages of the local functions, so that
-    # a mistake shows before any task is sent and the tasks carry plain bytes.
-    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
-        raise TypeError(f"{name}: expected an iterable of sequences, got {type(values).__name__}")
-    return [_tindel._as_bytes(value, f"{name}[{index}]") for index, value in enumerate(values)]
+def _deadline(timeout: Optional[float]) -> Optional[float]:
+    if timeout is None:
+        return None
+    if isinstance(timeout, bool) or not isinstance(timeout, (int, float)):
+        raise TypeError(f"timeout: expected a number of seconds, got {type(timeout).__name__}")
+    if not timeout > 0:
+        raise ValueError(f"timeout: expected a positive number of seconds, got {timeout}")
+    return time.monotonic() + timeout
+
+
+class _Run:
+    """One call on the cluster: its client, its deadline, and what it has put there, released
+    when the call ends (cancelled when it fails, so that no task of it runs on)."""
+
+    def __init__(self, client: distributed.Client, timeout: Optional[float], what: str):
+        self.client, self.timeout, self.what = client, timeout, what
+        self.deadline = _deadline(timeout)
+        self.shared: List[distributed.Future] = []
+        self.tasks: List[distributed.Future] = []
+
+    def __enter__(self) -> "_Run":
+        return self
+
+    def __exit__(self, kind: Any, *error: Any) -> None:
+        # On success, dropping the futures releases their keys. On failure they are cancelled,
+        # the tasks before the data they need: the scheduler forgets a cancelled key's
+        # dependents, and would wait a second for each of them to appear if they came after.
+        if kind is not None:
+            for futures in [self.tasks, self.shared]:
+                if futures:
+                    self.client.cancel(futures)
+        self.tasks, self.shared = [], []
+
+    def remaining(self) -> Optional[float]:
+        if self.deadline is None:
+            return None
+        left = self.deadline - time.monotonic()
+        if left <= 0:
+            self.expired()
+        return left
+
+    def expired(self) -> None:
+        raise TimeoutError(f"{self.what}: not done within {self.timeout} s")
+
+    def threads(self) -> int:
+        """The threads of the cluster's workers, once there is one."""
+        try:
+            self.client.wait_for_workers(1, timeout=self.remaining())
+        except TimeoutError:
+            self.expired()
+        return max(1, sum(self.client.nthreads().values()))
+
+    def share(self, value: Any) -> distributed.Future:
+        """value on every worker, sent once."""
+        # Once there is a worker: scatter's own wait for one fails without a timeout.
+        self.threads()
+        try:
+            [future] = self.client.scatter([value], broadcast=True, hash=False,
+                                           timeout=self.remaining())
+        except TimeoutError:
+            self.expired()
+        self.shared.append(future)
+        return future
+
+    def results(self, task, *lists: List[Any], **shared: Any) -> List[Any]:
+        """task's result for each element of lists (one task each), in order."""
+        futures = self.client.map(task, *lists, **shared, pure=False)
+        self.tasks += futures
+        # Each future waited for through its own client (distributed.wait takes the default
+        # one), without fetching its result; then all are fetched at once.
+        try:
+            for future in futures:
+                future.exception(timeout=self.remaining())
+        except TimeoutError:
+            self.expired()
+        return self.client.gather(futures)
 
 
 def _spans(size: int, block: int) -> List[Tuple[int, int]]:
@@ -61,13 +154,72 @@ def _spans(size: int, block: int) -> List[Tuple[int, int]]:
 
 # The tasks. Each runs on one thread of its worker: dask runs as many tasks at once as the
 # worker has threads, and the C++ code releases the GIL, so the threads keep the cores busy.
-def _cdist_task(queries, choices, measure, k):
-    return _tindel.cdist(queries, choices, measure=measure, workers=1, k=k)
+def _rank_task(queries, start, choices, limit, measure, k):
+    return _rank.rank_rows(queries, start, choices, limit, measure, k, 1)
 
 
-def _extract_task(choices, start, query, limit, measure, k):
-    best = _tindel.extract(query, choices, limit=limit, measure=measure, workers=1, k=k)
+def _cdist_task(queries, start, end, choices, measure, k):
+    return _tindel.cdist(queries, _rank.unpack(choices, start, end), measure=measure, workers=1, k=k)
+
+
+def _extract_task(start, end, choices, query, limit, measure, k):
+    best = _tindel.extract(query, _rank.unpack(choices, start, end), limit=limit, measure=measure,
+                           workers=1, k=k)
     return [(start + index, score, transposition) for index, score, transposition in best]
+
+
+def rank(
+    queries: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    choices: Union[Iterable[SequenceLike], Mapping[str, SequenceLike]],
+    *,
+    client: Optional[distributed.Client] = None,
+    limit: Optional[int] = 10,
+    measure: str = "global",
+    k: Optional[int] = None,
+    chunk: Optional[int] = None,
+    timeout: Optional[float] = None,
+) -> pandas.DataFrame:
+    """tindel.rank(queries, choices, limit=limit, measure=measure, k=k) computed on a Dask
+    cluster: the same DataFrame. The choices are scattered to every worker once; each task ranks
+    `chunk` queries against all of them and returns the best `limit` rows of each.
+
+    client: the distributed.Client to run on; by default the current one.
+    chunk: the queries per task; by default enough tasks for 4 per thread of the cluster.
+    timeout: seconds after which the call gives up, cancels what it started and raises
+        TimeoutError; by default it waits as long as it takes.
+    """
+    query_names, melodies = _rank.named_sequences(queries, "queries")
+    item_names, items = _rank.named_sequences(choices, "choices")
+    _rank.check(limit, measure, k)
+    size = _positive(chunk, "chunk")
+    _deadline(timeout)
+    rows: List[_rank.Row] = []
+    if melodies and items:
+        with _Run(_client(client), timeout, "tindel.dask.rank") as run:
+            if size is None:
+                size = math.ceil(len(melodies) / (TASKS_PER_THREAD * run.threads()))
+            shared = run.share(_rank.pack(item_names, items))
+            del items  # the packed copy went to the workers; the caller holds the melodies
+            spans = _spans(len(melodies), size)
+            parts = run.results(_rank_task, [melodies[start:end] for start, end in spans],
+                                [start for start, _ in spans], choices=shared, limit=limit,
+                                measure=measure, k=k)
+        rows = [row for part in parts for row in part]
+    return _rank.frame(rows, measure, query_names, item_names)
+
+
+def _cdist_blocks(rows: int, columns: int, threads: int) -> Tuple[int, int]:
+    """Queries and choices per cdist task: at least TASKS_PER_THREAD tasks per thread where the
+    matrix allows, the queries split first, at most CELLS_PER_TASK cells each."""
+    tasks = TASKS_PER_THREAD * threads
+    row_block = math.ceil(rows / tasks)
+    column_block = math.ceil(columns / math.ceil(tasks / math.ceil(rows / row_block)))
+    while row_block * column_block > CELLS_PER_TASK:
+        if row_block > 1:
+            row_block = math.ceil(row_block / 2)
+        else:
+            column_block = math.ceil(column_block / 2)
+    return row_block, column_block
 
 
 def cdist(
@@ -75,38 +227,41 @@ def cdist(
     choices: Iterable[SequenceLike],
     *,
     client: Optional[distributed.Client] = None,
-    block: int = 256,
+    block: Optional[int] = None,
     measure: str = "global",
     k: Optional[int] = None,
+    timeout: Optional[float] = None,
 ) -> numpy.ndarray:
-    """tindel.cdist(queries, choices, measure=measure, k=k) computed on a Dask cluster: the
-    matrix is split into blocks of `block` queries by `block` choices, each one task, and
-    assembled here. The same numpy matrix as tindel.cdist (int32, float64 for 'normalized').
+    """tindel.cdist(queries, choices, measure=measure, k=k) computed on a Dask cluster: the same
+    numpy matrix (int32, float64 for 'normalized'). The choices are scattered to every worker
+    once; each task computes a block of the matrix, assembled here.
 
     client: the distributed.Client to run on; by default the current one.
+    block: the queries and the choices of a task; by default chosen for 4 tasks per thread of
+        the cluster where the matrix allows, the queries split first.
+    timeout: seconds after which the call gives up, cancels what it started and raises
+        TimeoutError; by default it waits as long as it takes.
     """
-    rows, columns = _sequences(queries, "queries"), _sequences(choices, "choices")
-    size = _block_size(block)
+    _, rows = _rank.named_sequences(queries, "queries")
+    _, columns = _rank.named_sequences(choices, "choices")
+    size = _positive(block, "block")
+    _deadline(timeout)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
     empty = _tindel.cdist([], [], measure=measure, k=k)
+    matrix = numpy.zeros((len(rows), len(columns)), dtype=empty.dtype)
     if not rows or not columns:
-        return numpy.zeros((len(rows), len(columns)), dtype=empty.dtype)
-    runner = _client(client)
-    # Each task carries its sequences rather than sharing scattered copies: data that only a
-    # task's description holds survives the loss of any worker, so dask can always rerun it.
-    # One map call submits them all at once, which costs the scheduler less than a call each.
-    places, row_blocks, column_blocks = [], [], []
-    for row_start, row_end in _spans(len(rows), size):
-        for column_start, column_end in _spans(len(columns), size):
-            places.append((slice(row_start, row_end), slice(column_start, column_end)))
-            row_blocks.append(rows[row_start:row_end])
-            column_blocks.append(columns[column_start:column_end])
-    futures = runner.map(_cdist_task, row_blocks, column_blocks, measure=measure, k=k, pure=False)
-    place_of = {future.key: place for future, place in zip(futures, places)}
-    matrix = numpy.empty((len(rows), len(columns)), dtype=empty.dtype)
-    # Each block goes into the matrix as it arrives, so that the finished ones are not all held.
-    for future, part in distributed.as_completed(futures, with_results=True):
-        matrix[place_of[future.key]] = part
+        return matrix
+    with _Run(_client(client), timeout, "tindel.dask.cdist") as run:
+        row_block, column_block = (size, size) if size else _cdist_blocks(
+            len(rows), len(columns), run.threads())
+        shared = run.share(_rank.pack(None, columns))
+        places = [(row_span, column_span) for row_span in _spans(len(rows), row_block)
+                  for column_span in _spans(len(columns), column_block)]
+        parts = run.results(_cdist_task, [rows[r0:r1] for (r0, r1), _ in places],
+                            [c0 for _, (c0, _) in places], [c1 for _, (_, c1) in places],
+                            choices=shared, measure=measure, k=k)
+    for ((r0, r1), (c0, c1)), part in zip(places, parts):
+        matrix[r0:r1, c0:c1] = part
     return matrix
 
 
@@ -115,30 +270,38 @@ def extract(
     choices: Iterable[SequenceLike],
     *,
     client: Optional[distributed.Client] = None,
-    block: int = 4096,
+    block: Optional[int] = None,
     limit: Optional[int] = 10,
     measure: str = "global",
     k: Optional[int] = None,
+    timeout: Optional[float] = None,
 ) -> List[Tuple[int, Union[int, float], int]]:
     """tindel.extract(query, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: each task ranks `block` choices, and the best of every block are merged here. The
-    same list of (index, score, transposition) as tindel.extract.
+    cluster: the same list of (index, score, transposition). The choices are scattered to every
+    worker once; each task ranks `block` of them, and the best of every task are merged here.
 
     client: the distributed.Client to run on; by default the current one.
+    block: the choices of a task; by default enough tasks for 4 per thread of the cluster.
+    timeout: seconds after which the call gives up, cancels what it started and raises
+        TimeoutError; by default it waits as long as it takes.
     """
     melody = _tindel._as_bytes(query, "query")
-    items = _sequences(choices, "choices")
-    size = _block_size(block)
+    _, items = _rank.named_sequences(choices, "choices")
+    size = _positive(block, "block")
+    _deadline(timeout)
     # The local extract checks limit, measure and k.
     _tindel.extract(melody, [], limit=limit, measure=measure, k=k)
     if not items:
         return []
-    runner = _client(client)
-    spans = _spans(len(items), size)
-    futures = runner.map(_extract_task, [items[start:end] for start, end in spans],
-                         [start for start, _ in spans], query=melody, limit=limit, measure=measure,
-                         k=k, pure=False)
-    candidates = [entry for part in runner.gather(futures) for entry in part]
+    with _Run(_client(client), timeout, "tindel.dask.extract") as run:
+        if size is None:
+            size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
+        shared = run.share(_rank.pack(None, items))
+        spans = _spans(len(items), size)
+        parts = run.results(_extract_task, [start for start, _ in spans],
+                            [end for _, end in spans], choices=shared, query=melody, limit=limit,
+                            measure=measure, k=k)
+    candidates = [entry for part in parts for entry in part]
     # Merged in the library's order of rankings, the one the local extract sorts by.
     lengths = [len(items[index]) for index, _, _ in candidates]
     return _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)

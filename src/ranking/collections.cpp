@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 
 #include "ranking/measures.h"
 #include "ranking/preparedQuery.h"
@@ -314,6 +315,32 @@ std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
 std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const ItemSource& items,
                                     const RankOptions& options) {
     return scoreFetched(queries, sourceFetch(items), items.done, options);
+}
+
+std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
+                                             std::span<const Sequence> choices,
+                                             std::span<const std::string> names,
+                                             const RankOptions& options, const Cancel& cancel) {
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        checkLength("rank", "queries[" + std::to_string(q) + "]", queries[q]);
+    for (std::size_t c = 0; c < choices.size(); ++c)
+        checkLength("rank", "choices[" + std::to_string(c) + "]", choices[c]);
+    if (!names.empty() && names.size() != choices.size())
+        throw std::invalid_argument("rank: " + std::to_string(names.size()) + " names for " +
+                                    std::to_string(choices.size()) + " choices");
+    std::atomic<std::size_t> next{0};
+    const Fetch fetch = [&](unsigned, const CurrentBar&, Fetched& item) {
+        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= choices.size() || cancel.requested()) return false;
+        item.index = index;
+        item.melody = choices[index];
+        if (!names.empty()) item.name = names[index];
+        return true;
+    };
+    std::vector<std::vector<Ranked>> ranked = rankFetched(
+        queries, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel);
+    stopIfRequested(cancel);
+    return ranked;
 }
 
 }  // namespace tindel::detail

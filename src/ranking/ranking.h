@@ -88,4 +88,14 @@ std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
 std::vector<ScoredItem> scoreSource(std::span<const Sequence> queries, const ItemSource& items,
                                     const RankOptions& options);
 
+// For each query, the best options.limit of choices, best first, as rankStream ranks a stream
+// (index is the position in choices), for collections in memory. names is empty, or holds one
+// name per choice, which the results carry and which orders ties before the index, as the paths
+// of a stream do. Reads the sequences only; throws std::invalid_argument for a sequence that is
+// too long, or for names of another count than choices; stops as extract does on cancel.
+std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
+                                             std::span<const Sequence> choices,
+                                             std::span<const std::string> names,
+                                             const RankOptions& options, const Cancel& cancel);
+
 }  // namespace tindel::detail

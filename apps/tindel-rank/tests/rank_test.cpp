@@ -434,6 +434,58 @@ TEST(TindelRank, ManyQueriesAndTheMatrix) {
     }
 }
 
+TEST(TindelRank, ShardsConcatenateIntoTheOutputOfOneRun) {
+    const Collection& c = sharedCollection();
+    const fs::path queries = freshFolder("shardQueries");
+    for (std::size_t i = 0; i < 5; ++i)
+        writeFile(queries / queryName(i), bytesOf(c.items[i * 7 + 2].second));
+    const std::vector<std::vector<std::string>> runs = {
+        {"-n", "3"}, {"--format", "csv", "--measure", "normalized"}, {"--matrix"}};
+    for (const std::vector<std::string>& options : runs) {
+        std::vector<std::string> arguments = options;
+        arguments.insert(arguments.end(), {"--queries", queries.string(), c.root.string()});
+        const Outcome whole = rank(arguments);
+        ASSERT_EQ(whole.status, 0) << whole.err;
+        // More shares than queries too: the shares beyond the queries write nothing.
+        for (const std::size_t shares : {1, 2, 3, 5, 7}) {
+            std::string joined;
+            for (std::size_t share = 1; share <= shares; ++share) {
+                std::vector<std::string> sharded = arguments;
+                sharded.insert(sharded.begin(),
+                               {"--shard", std::to_string(share) + "/" + std::to_string(shares)});
+                const Outcome part = rank(sharded);
+                ASSERT_EQ(part.status, 0) << part.err;
+                joined += part.out;
+            }
+            SCOPED_TRACE(options.front() + " in " + std::to_string(shares) + " shares");
+            EXPECT_EQ(joined, whole.out);
+        }
+    }
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    } refused[] = {
+        {{"--shard", "1/2", c.query.string(), c.root.string()}, "--shard goes with --queries only"},
+        {{"--shard", "1/2", "--format", "json", "--queries", queries.string(), c.root.string()},
+         "--shard does not go with --format json"},
+        {{"--shard", "2", "--queries", queries.string(), c.root.string()},
+         "--shard needs I/N (share I of N, from 1), not '2'"},
+        {{"--shard", "0/3", "--queries", queries.string(), c.root.string()},
+         "--shard needs a whole number from 1 to 1000000, not '0'"},
+        {{"--shard", "4/3", "--queries", queries.string(), c.root.string()},
+         "--shard I/N needs I from 1 to N, not '4/3'"},
+        {{"--shard", "1/", "--queries", queries.string(), c.root.string()},
+         "--shard needs a whole number from 1 to 1000000, not ''"},
+    };
+    for (const Case& each : refused) {
+        const Outcome outcome = rank(each.arguments);
+        SCOPED_TRACE(each.message);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err.rfind("tindel-rank: " + each.message, 0), 0u) << outcome.err;
+    }
+}
+
 TEST(TindelRank, HelpVersionAndProgress) {
     const Outcome help = rank({"--help"});
     EXPECT_EQ(help.status, 0);
