@@ -337,8 +337,10 @@ std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
         if (!names.empty()) item.name = names[index];
         return true;
     };
-    std::vector<std::vector<Ranked>> ranked = rankFetched(
-        queries, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    std::vector<std::vector<Ranked>> ranked =
+        rankFetched(viewsOf(prepared), fetch, {}, options,
+                    threadsFor(options.workers, choices.size()), cancel);
     stopIfRequested(cancel);
     return ranked;
 }
