@@ -28,7 +28,7 @@ def search(
     text: SequenceLike,
     k: int,
     *,
-    method: Literal["dense", "sparse"] = "dense",
+    method: Literal["bitparallel", "dense", "sparse"] = "bitparallel",
 ) -> List[Tuple[int, int, int]]: ...
 # (distance, transposition, pairs): pairs are the matched (i, j), 0-based, increasing in both.
 Alignment = Tuple[int, int, List[Tuple[int, int]]]

@@ -62,6 +62,11 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
     const std::vector<Melody> items = collection(300, 77);
     const std::vector<tindel::Sequence> choices = views(items);
     const Melody query = items[5];
+    // The prepared query keeps its own copy: the buffer it was made from is gone.
+    const tindel::PreparedQuery prepared = [&] {
+        const Melody copy = query;
+        return tindel::PreparedQuery(copy);
+    }();
     for (const Measure measure :
          {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
         // Every score, ordered by score and then index: the ranking to expect.
@@ -86,6 +91,7 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
                     options.prune = prune;
                     options.workers = workers;
                     expectSameRanking(tindel::extract(query, choices, options), expected);
+                    expectSameRanking(tindel::extract(prepared, choices, options), expected);
                 }
         }
     }
@@ -143,17 +149,29 @@ TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
 
 TEST(Collections, CdistHoldsEveryPairwiseScore) {
     const std::vector<Melody> queries = collection(7, 5), items = collection(40, 6);
-    for (const Measure measure : {Measure::global, Measure::local, Measure::occurrences}) {
+    const std::vector<tindel::PreparedQuery> prepared(queries.begin(), queries.end());
+    const auto expectSame = [](const tindel::Score& got, const tindel::Score& expected) {
+        EXPECT_EQ(got.distance, expected.distance);
+        EXPECT_EQ(got.transposition, expected.transposition);
+        EXPECT_EQ(got.end, expected.end);
+        EXPECT_EQ(got.occurrences, expected.occurrences);
+    };
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+        SCOPED_TRACE(std::string(tindel::measureName(measure)));
         const std::vector<tindel::Score> matrix =
             tindel::cdist(views(queries), views(items), measure, 2, 4);
+        const std::vector<tindel::Score> fromPrepared =
+            tindel::cdist(prepared, views(items), measure, 2, 4);
         ASSERT_EQ(matrix.size(), queries.size() * items.size());
+        ASSERT_EQ(fromPrepared.size(), matrix.size());
         for (std::size_t q = 0; q < queries.size(); ++q)
             for (std::size_t c = 0; c < items.size(); ++c) {
                 const tindel::Score expected = tindel::score(queries[q], items[c], measure, 2);
-                const tindel::Score& got = matrix[q * items.size() + c];
-                EXPECT_EQ(got.distance, expected.distance);
-                EXPECT_EQ(got.transposition, expected.transposition);
-                EXPECT_EQ(got.occurrences, expected.occurrences);
+                expectSame(matrix[q * items.size() + c], expected);
+                expectSame(fromPrepared[q * items.size() + c], expected);
+                for (const bool prune : {true, false})
+                    expectSame(tindel::score(prepared[q], items[c], measure, 2, prune), expected);
             }
     }
 }
