@@ -1,9 +1,13 @@
-// Ranking a collection of 10,000 melodies of 30 to 600 notes against one query of 200 notes,
-// the best 10 kept: pairs per second on one thread and on every core, with the pruning by the
-// symbol histograms and without, for each measure. The melodies are random walks over two
-// octaves from a fixed seed, with 20 variants of the query (transposed, notes changed and
-// dropped) among them, as a real collection holds relatives of a tune. The machine's load
-// average at the start goes into the context: on a shared machine, compare ratios within a run.
+// Ranking a collection of 10,000 melodies of 30 to 600 notes (random walks over three octaves
+// from a fixed seed) against one query, the best 10 kept: pairs per second for each measure, on
+// one thread and on every core, with pruning and without, for queries of 15, 50 and 255 notes,
+// each taken once from a melody of the collection (a near copy: the passage itself is in the
+// collection) and once as a random walk of its own (no near copy). Occurrences count with k = 2.
+// Beside them, the local measure pruned against 100,000 melodies for random-walk queries of 20
+// and 255 notes. The machine's load average at the start goes into the context: on a shared
+// machine, compare ratios within one run (bench/ranking-compare runs two builds in turn).
+//
+// Only the public interface is used, so the same source builds against an older library.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -12,9 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "ranking/ranking.h"
-
-using namespace tindel::detail;
+#include "tindel/tindel.h"
 
 namespace {
 
@@ -26,68 +28,80 @@ Melody randomWalk(std::mt19937& random, std::size_t length) {
     int pitch = 60 + static_cast<int>(random() % 12);
     for (std::uint8_t& note : melody) {
         pitch += step(random);
-        if (pitch < 48 || pitch > 84) pitch = 66;
+        if (pitch < 42 || pitch > 78) pitch = 60;
         note = static_cast<std::uint8_t>(pitch);
     }
     return melody;
 }
 
 struct Collection {
-    Melody query;
     std::vector<Melody> melodies;
     std::vector<tindel::Sequence> views;
 };
 
-const Collection& collection() {
-    static const Collection kept = [] {
-        Collection c;
-        std::mt19937 random(2026);
-        c.query = randomWalk(random, 200);
-        std::uniform_int_distribution<std::size_t> length(30, 600);
-        for (int i = 0; i < 10000; ++i) {
-            if (i % 500 == 250) {
-                Melody variant = c.query;
-                const int shift = static_cast<int>(random() % 13) - 6;
-                for (std::uint8_t& note : variant) note = static_cast<std::uint8_t>(note + shift);
-                for (int edit = 0; edit < 10; ++edit) {
-                    const std::size_t at = random() % variant.size();
-                    if (edit % 2)
-                        variant.erase(variant.begin() + static_cast<long>(at));
-                    else
-                        variant[at] = static_cast<std::uint8_t>(variant[at] + 1);
-                }
-                c.melodies.push_back(variant);
-            } else {
-                c.melodies.push_back(randomWalk(random, length(random)));
-            }
-        }
-        c.views.assign(c.melodies.begin(), c.melodies.end());
-        return c;
-    }();
-    return kept;
+// The first `size` melodies of one fixed stream, so that the 10,000 lie within the 100,000.
+Collection makeCollection(std::size_t size) {
+    Collection c;
+    std::mt19937 random(2026);
+    std::uniform_int_distribution<std::size_t> length(30, 600);
+    for (std::size_t i = 0; i < size; ++i) c.melodies.push_back(randomWalk(random, length(random)));
+    c.views.assign(c.melodies.begin(), c.melodies.end());
+    return c;
 }
 
-// Arguments: threads (0: every core), prune (0 or 1), measure (as in tindel::Measure).
+const Collection& collection(std::size_t size) {
+    static const Collection small = makeCollection(10000);
+    if (size == 10000) return small;
+    static const Collection large = makeCollection(100000);
+    return large;
+}
+
+// A near copy: the passage of `length` notes in the middle of the first melody of the
+// collection at least 50 notes longer. A random walk: from a seed of its own.
+Melody query(std::size_t length, bool nearCopy) {
+    if (nearCopy) {
+        for (const Melody& melody : collection(10000).melodies)
+            if (melody.size() >= length + 50) {
+                const std::size_t start = (melody.size() - length) / 2;
+                return Melody(melody.begin() + static_cast<long>(start),
+                              melody.begin() + static_cast<long>(start + length));
+            }
+    }
+    std::mt19937 random(static_cast<unsigned>(7 + length));
+    return randomWalk(random, length);
+}
+
+// Arguments: measure (as in tindel::Measure), prune (0 or 1), threads (0: every core), query
+// length, near copy (1) or random walk (0), collection size.
 void BM_rank(benchmark::State& state) {
-    const Collection& c = collection();
     tindel::RankOptions options;
-    options.workers = static_cast<int>(state.range(0));
+    options.measure = static_cast<tindel::Measure>(state.range(0));
     options.prune = state.range(1) != 0;
-    options.measure = static_cast<tindel::Measure>(state.range(2));
-    options.k = 20;
+    options.workers = static_cast<int>(state.range(2));
+    options.k = 2;
     options.limit = 10;
-    for (auto _ : state) benchmark::DoNotOptimize(tindel::extract(c.query, c.views, options));
+    const Melody q = query(static_cast<std::size_t>(state.range(3)), state.range(4) != 0);
+    const Collection& c = collection(static_cast<std::size_t>(state.range(5)));
+    for (auto _ : state) benchmark::DoNotOptimize(tindel::extract(q, c.views, options));
     state.counters["pairs_per_s"] = benchmark::Counter(
         static_cast<double>(c.views.size()), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["threads"] = tindel::workerCount(options.workers);
-    state.SetLabel(std::string(tindel::measureName(options.measure)));
+    state.SetLabel(std::string(tindel::measureName(options.measure)) +
+                   (options.prune ? " pruned" : " unpruned") +
+                   (state.range(4) != 0 ? " near copy" : " random walk"));
 }
 
 void arguments(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"threads", "prune", "measure"})->UseRealTime()->Unit(benchmark::kMillisecond);
+    b->ArgNames({"measure", "prune", "threads", "length", "copy", "items"})
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     for (const int measure : {0, 1, 2, 3})
         for (const int prune : {1, 0})
-            for (const int threads : {1, 2, 4, 8, 12, 0}) b->Args({threads, prune, measure});
+            for (const int threads : {1, 0})
+                for (const int length : {15, 50, 255})
+                    for (const int copy : {1, 0})
+                        b->Args({measure, prune, threads, length, copy, 10000});
+    for (const int length : {20, 255}) b->Args({2, 1, 0, length, 0, 100000});
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ def main():
     best = tindel.extract(query, melodies, limit=options.n, measure=options.measure)
     print(f"{len(melodies)} melodies ranked against {options.query} ({len(query)} notes)")
     print(f"{'rank':>4}  {'distance':>8}  {'transposition':>13}  melody")
-    for rank, (index, distance, transposition) in enumerate(best, 1):
-        shown = f"{distance:.4f}" if isinstance(distance, float) else str(distance)
-        print(f"{rank:>4}  {shown:>8}  {transposition:>+13}  {paths[index]}")
+    for rank, match in enumerate(best, 1):
+        shown = f"{match.score:.4f}" if isinstance(match.score, float) else str(match.score)
+        print(f"{rank:>4}  {shown:>8}  {match.transposition:>+13}  {paths[match.index]}")
 
 
 if __name__ == "__main__":

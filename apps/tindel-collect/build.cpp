@@ -13,8 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "collection.h"
-#include "melodyFile.h"
+#include "files/collection.h"
+#include "files/melodyFile.h"
 #include "ranking/ranking.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"

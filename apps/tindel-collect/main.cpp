@@ -160,7 +160,7 @@ int run(const Command& command) {
         tindel::detail::Database database = tindel::detail::openForReading(command.build.database);
         roots = tindel::detail::readSettings(database).roots;
     }
-    StatusLine status(progress, !command.quiet, roots);
+    StatusLine status(progress, !command.quiet, roots, {});
     tindel::detail::BuildCallbacks callbacks;
     callbacks.warn = [&](const std::string& path, const std::string& reason) {
         status.warn("tindel-collect: skipping '" + printablePath(path.c_str()) + "': " + reason);

@@ -15,8 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "collection.h"
-#include "melodyFile.h"
+#include "files/collection.h"
+#include "files/melodyFile.h"
+#include "midi/noteNames.h"
 #include "mixedSource.h"
 #include "options.h"
 #include "output.h"
@@ -31,10 +32,13 @@ using tindel::detail::printablePath;
 
 namespace {
 
+using tindel::detail::CollectionWalk;
 using tindel::detail::MelodyError;
 using tindel::detail::MelodyLimits;
+using tindel::detail::nextFile;
 using tindel::detail::readMelodyFile;
 using tindel::detail::ReplaceError;
+using tindel::detail::SkipEntry;
 using PageFile = tindel::detail::ReplacingFile;
 
 // The page of --html that cannot be written: what() is the whole message line.
@@ -60,8 +64,9 @@ struct QueryError : std::runtime_error {
 };
 
 struct Query {
-    std::string path;
+    std::string path;  // the file, or the text of --notes
     std::vector<std::uint8_t> melody;
+    bool typed = false;  // given with --notes
 };
 
 // How the queries and the items of command are read: its --max-notes, or the default for its
@@ -86,9 +91,11 @@ Query readQuery(const std::string& path, const Command& command) {
     }
 }
 
-// The queries of the command: its QUERY, or every file of its --queries folder ordered by
-// path.
+// The queries of the command: its --notes, its QUERY, or every file of its --queries folder
+// ordered by path.
 std::vector<Query> readQueries(const Command& command) {
+    if (!command.notes.empty())
+        return {{command.notes, tindel::detail::parseNotes(command.notes), true}};
     if (command.queryFolder.empty()) return {readQuery(command.query, command)};
     CollectionWalk walk;
     walk.roots = {command.queryFolder};
@@ -179,7 +186,8 @@ int run(const Command& command) {
     const MelodyLimits limits = itemLimits(command);
     // Opened before the ranking, so that a page that cannot be written stops the run at once.
     const std::unique_ptr<PageFile> page = openPage(command.page);
-    for (const Query& query : queries) refuseIfPage(page.get(), query.path, "query");
+    for (const Query& query : queries)
+        if (!query.typed) refuseIfPage(page.get(), query.path, "query");
     // The collections that are databases, recognised by their headers.
     std::vector<bool> isDatabase;
     std::vector<std::string> databases;
@@ -199,7 +207,7 @@ int run(const Command& command) {
 
     const bool progress = command.progress == ProgressMode::always ||
                           (command.progress == ProgressMode::terminal && isatty(STDERR_FILENO));
-    StatusLine status(progress, !command.quiet, command.collections);
+    StatusLine status(progress, !command.quiet, command.collections, command.extensions);
     std::atomic<std::size_t> skipped{0}, scored{0};
     const auto skip = [&](const std::string& path, const std::string& reason) {
         status.warn("tindel-rank: skipping '" + printablePath(path.c_str()) + "': " + reason);
@@ -208,6 +216,7 @@ int run(const Command& command) {
 
     CollectionWalk walk;
     walk.roots = command.collections;
+    walk.only = command.extensions;
     tindel::detail::ItemStream items;
     items.next = [&] { return nextFile(walk, skip); };
     items.load = [&](const std::string& path, std::vector<std::uint8_t>& melody) {
@@ -254,7 +263,8 @@ int run(const Command& command) {
             for (std::size_t i = 0; i < count; ++i) status.itemDone();
         };
         handlers.done = items.done;
-        mixed = std::make_unique<MixedSource>(command.collections, isDatabase, melodies,
+        mixed = std::make_unique<MixedSource>(command.collections, isDatabase, command.extensions,
+                                              melodies,
                                               command.rank, command.index, handlers);
         scored += mixed->storedMelodies();
     }
@@ -279,6 +289,18 @@ int run(const Command& command) {
                               header);
     }
     status.finish();
+    const std::size_t leftOut = mixed ? mixed->leftOut() : walk.leftOut;
+    if (leftOut > 0 && !command.quiet) {
+        if (command.extensions.empty())
+            std::fprintf(stderr,
+                         "tindel-rank: left out %zu %s (.txt, .md, .pdf, .html, .json, .csv and "
+                         "the like; --ext LIST reads only the extensions of LIST)\n",
+                         leftOut, leftOut == 1 ? "document" : "documents");
+        else
+            std::fprintf(stderr,
+                         "tindel-rank: left out %zu %s of extensions that --ext does not list\n",
+                         leftOut, leftOut == 1 ? "file" : "files");
+    }
 
     // The output first: a page that cannot be written does not cost the table.
     bool written = writeOutput(text);

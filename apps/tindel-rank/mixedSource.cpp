@@ -6,13 +6,14 @@
 struct MixedSource::Segment {
     // A database, or a run of files and folders walked as one.
     std::unique_ptr<tindel::detail::CollectionSource> database;
-    CollectionWalk walk;
+    tindel::detail::CollectionWalk walk;
     std::mutex lock;
     bool ended = false;
 };
 
 MixedSource::MixedSource(const std::vector<std::string>& roots,
                          const std::vector<bool>& isDatabase,
+                         const std::vector<std::string>& only,
                          std::span<const tindel::Sequence> queries,
                          const tindel::RankOptions& options, bool useIndex, Handlers handlers)
     : handlers_(std::move(handlers)), positions_(tindel::workerCount(options.workers), 0) {
@@ -25,8 +26,10 @@ MixedSource::MixedSource(const std::vector<std::string>& roots,
             segments_.push_back(std::move(segment));
             continue;
         }
-        if (segments_.empty() || segments_.back()->database)
+        if (segments_.empty() || segments_.back()->database) {
             segments_.push_back(std::make_unique<Segment>());
+            segments_.back()->walk.only = only;
+        }
         segments_.back()->walk.roots.push_back(roots[i]);
     }
     source_.fetch = [this](unsigned worker, const tindel::detail::CurrentBar& bar,
@@ -53,7 +56,7 @@ bool MixedSource::fetch(unsigned worker, const tindel::detail::CurrentBar& bar,
         {
             const std::lock_guard<std::mutex> hold(segment.lock);
             if (!segment.ended) {
-                path = nextFile(segment.walk, handlers_.skip);
+                path = tindel::detail::nextFile(segment.walk, handlers_.skip);
                 segment.ended = !path;
                 if (path) item.index = indices_++;
             }
@@ -77,4 +80,10 @@ std::size_t MixedSource::storedMelodies() const {
     for (const std::unique_ptr<Segment>& segment : segments_)
         if (segment->database) melodies += segment->database->counts().melodies;
     return melodies;
+}
+
+std::size_t MixedSource::leftOut() const {
+    std::size_t files = 0;
+    for (const std::unique_ptr<Segment>& segment : segments_) files += segment->walk.leftOut;
+    return files;
 }

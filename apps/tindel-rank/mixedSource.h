@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "collection.h"
+#include "files/collection.h"
 #include "ranking/ranking.h"
 #include "store/dbSource.h"
 
@@ -23,16 +23,17 @@ public:
         std::function<bool(const std::string& path, std::vector<std::uint8_t>& melody)> load;
         std::function<bool(const std::string& name, const std::vector<std::uint8_t>& melody)>
             accept;
-        SkipEntry skip;
+        tindel::detail::SkipEntry skip;
         std::function<void(std::size_t count)> passed;
         std::function<void()> done;
     };
 
     // isDatabase[i] tells whether roots[i] is a database; those are opened here (throws
-    // tindel::detail::CollectionError).
+    // tindel::detail::CollectionError). The files and folders are walked keeping the extensions
+    // of only, as CollectionWalk keeps them.
     MixedSource(const std::vector<std::string>& roots, const std::vector<bool>& isDatabase,
-                std::span<const tindel::Sequence> queries, const tindel::RankOptions& options,
-                bool useIndex, Handlers handlers);
+                const std::vector<std::string>& only, std::span<const tindel::Sequence> queries,
+                const tindel::RankOptions& options, bool useIndex, Handlers handlers);
     ~MixedSource();
 
     // The source to rank; valid while this object lives.
@@ -40,6 +41,8 @@ public:
     // The melodies stored in the databases, as counted when they were opened: every one is
     // ranked, whether it is read or an index passes over it.
     std::size_t storedMelodies() const;
+    // The files inside folders that the walks left out for their extensions.
+    std::size_t leftOut() const;
 
 private:
     struct Segment;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "files/collection.h"
+#include "midi/noteNames.h"
 #include "ranking/measures.h"
 #include "text/printablePath.h"
 
@@ -13,6 +15,7 @@ using namespace tindel::detail;
 const char* const usageText =
     "usage: tindel-rank [options] QUERY COLLECTION...\n"
     "       tindel-rank [options] --queries FOLDER COLLECTION...\n"
+    "       tindel-rank [options] --notes NOTES COLLECTION...\n"
     "Ranks the melodies of each COLLECTION (a file, a folder read recursively, or a database\n"
     "that tindel-collect built) by their\n"
     "distance to the melody in QUERY under any transposition. A file that starts with MThd is\n"
@@ -28,6 +31,11 @@ const char* const usageText =
     "  --all             every item\n"
     "  --format F        tsv (default), csv or json\n"
     "  --queries FOLDER  rank against every file of FOLDER (read recursively) in turn\n"
+    "  --notes NOTES     the query typed as notes in place of QUERY: names (C4 = 60,\n"
+    "                    such as \"E4 G4 A4 F#4 Bb3\") or MIDI numbers 0 to 127\n"
+    "  --ext LIST        read only the files of these extensions in folders (mid,pitch);\n"
+    "                    by default every file but documents (txt, md, pdf, html, json,\n"
+    "                    csv, pictures and the like)\n"
     "  --matrix          with --queries: every score, as a CSV matrix of queries by items\n"
     "  --shard I/N       with --queries: only the I-th (1 to N) of N equal shares of the\n"
     "                    queries, in path order; only share 1 writes the header line, so that\n"
@@ -82,7 +90,8 @@ long long number(const std::string& option, const std::string& text, long long l
 // The options that take a value, as written on the command line.
 bool takesValue(const std::string& option) {
     for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
-                             "--channel", "--html", "--max-notes", "--shard"})
+                             "--channel", "--html", "--max-notes", "--shard", "--notes",
+                             "--ext"})
         if (option == name) return true;
     return false;
 }
@@ -172,6 +181,19 @@ Command parseCommand(const std::vector<std::string>& args) {
         } else if (option == "--shard") {
             command.shard = shardOf(*value);
             shardGiven = true;
+        } else if (option == "--notes") {
+            try {
+                tindel::detail::parseNotes(*value);
+            } catch (const tindel::detail::NoteError& error) {
+                refuse(std::string("--notes: ") + error.what());
+            }
+            command.notes = *value;
+        } else if (option == "--ext") {
+            try {
+                command.extensions = tindel::detail::parseExtensions(*value);
+            } catch (const std::invalid_argument& error) {
+                refuse(std::string("--ext ") + error.what());
+            }
         } else if (option == "--matrix") {
             command.matrix = true;
         } else if (option == "--html") {
@@ -223,7 +245,9 @@ Command parseCommand(const std::vector<std::string>& args) {
         if (command.format == Format::json)
             refuse("--shard does not go with --format json, whose documents do not concatenate");
     }
-    if (command.queryFolder.empty()) {
+    if (!command.notes.empty() && !command.queryFolder.empty())
+        refuse("--notes and --queries do not go together");
+    if (command.queryFolder.empty() && command.notes.empty()) {
         if (operands.size() < 2) refuse("needs a QUERY and at least one COLLECTION");
         command.query = operands.front();
         operands.erase(operands.begin());

@@ -23,7 +23,8 @@ struct Shard {
 struct Command {
     bool help = false;
     bool version = false;
-    std::string query;        // the QUERY operand; empty with --queries
+    std::string query;        // the QUERY operand; empty with --queries or --notes
+    std::string notes;        // --notes TEXT: the query typed as notes; empty without
     std::string queryFolder;  // --queries FOLDER
     Shard shard;              // --shard I/N; 1/1 without
     std::vector<std::string> collections;
@@ -31,6 +32,7 @@ struct Command {
     Format format = Format::tsv;
     bool matrix = false;
     tindel::detail::MidiChoice midi;
+    std::vector<std::string> extensions;  // --ext LIST: the only ones read in folders
     ProgressMode progress = ProgressMode::terminal;
     bool quiet = false;
     std::string page;  // --html FILE: the page of the results; empty without

@@ -54,6 +54,7 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
             if (!tindel::detail::hasClosest(score)) {
                 result["distance"] = nullptr;
                 result["transposition"] = nullptr;
+                result["start"] = nullptr;
                 result["end"] = nullptr;
             } else {
                 if (measure == Measure::normalized)
@@ -61,7 +62,10 @@ std::string json(const std::vector<QueryRanking>& rankings, const tindel::RankOp
                 else
                     result["distance"] = score.distance;
                 result["transposition"] = score.transposition;
-                if (tindel::detail::measureHasEnd(measure)) result["end"] = score.end;
+                if (tindel::detail::measureHasEnd(measure)) {
+                    result["start"] = score.start;
+                    result["end"] = score.end;
+                }
             }
             result["item_length"] = score.itemLength;
             entry["results"].push_back(std::move(result));

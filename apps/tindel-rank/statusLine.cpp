@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "collection.h"
+#include "files/collection.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"
 
@@ -27,10 +27,11 @@ std::string clock(long long seconds) {
 
 }  // namespace
 
-StatusLine::StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections)
+StatusLine::StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections,
+                       const std::vector<std::string>& only)
     : warnings_(warnings), start_(std::chrono::steady_clock::now()) {
     if (!progress) return;
-    counter_ = std::thread(&StatusLine::count, this, collections);
+    counter_ = std::thread(&StatusLine::count, this, collections, only);
     drawer_ = std::thread(&StatusLine::draw, this);
 }
 
@@ -61,8 +62,9 @@ void StatusLine::finish() {
     clear();
 }
 
-void StatusLine::count(std::vector<std::string> collections) {
-    CollectionWalk walk;
+void StatusLine::count(std::vector<std::string> collections, std::vector<std::string> only) {
+    tindel::detail::CollectionWalk walk;
+    walk.only = std::move(only);
     std::size_t files = 0;
     // A database counts its melodies and skipped items.
     for (std::string& collection : collections) {
@@ -77,8 +79,8 @@ void StatusLine::count(std::vector<std::string> collections) {
         } catch (const std::exception&) {
         }
     }
-    const SkipEntry ignore = [](const std::string&, const std::string&) {};
-    while (!stop_ && nextFile(walk, ignore)) ++files;
+    const tindel::detail::SkipEntry ignore = [](const std::string&, const std::string&) {};
+    while (!stop_ && tindel::detail::nextFile(walk, ignore)) ++files;
     total_ = files;
     counted_ = !stop_;
 }

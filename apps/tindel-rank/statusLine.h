@@ -12,11 +12,13 @@
 
 // While it lives, and when progress is wanted, a progress line on standard error ("N/TOTAL
 // items, R items/s, M:SS left"; only "N items, R items/s" until a second walk has counted the
-// collections) redrawn at most ten times a second. Warnings go out whole, on lines of their
-// own, the progress line cleared first. Its methods may be called from several threads.
+// collections, keeping the files that the extensions `only` keep) redrawn at most ten times a
+// second. Warnings go out whole, on lines of their own, the progress line cleared first. Its
+// methods may be called from several threads.
 class StatusLine {
 public:
-    StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections);
+    StatusLine(bool progress, bool warnings, const std::vector<std::string>& collections,
+               const std::vector<std::string>& only);
     ~StatusLine();
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
@@ -29,7 +31,7 @@ public:
     void finish();
 
 private:
-    void count(std::vector<std::string> collections);
+    void count(std::vector<std::string> collections, std::vector<std::string> only);
     void draw();
     void clear();  // under lock_
 

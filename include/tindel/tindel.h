@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -91,15 +92,18 @@ struct Occurrence {
 
 // The end positions in text of the passages that lie within indel distance k of pattern + t for
 // some transposition t under which at least one symbol of pattern matches one of text. Each end
-// is listed once, in increasing order. Offers dense and sparse, which list what the two searches
-// of the tindel report count: dense every passage, the empty one included (so for
-// k >= |pattern| every end position occurs, and an empty pattern occurs everywhere at t = 0 when
-// k >= 0); sparse only passages that hold at least one matched pair, the distance counted over
-// those (so an empty pattern occurs nowhere). For k < |pattern| the two agree. k may be any int,
-// here as in the ranking below, tindel-rank and the Python module: no passage lies within a
-// negative distance, so a negative k finds nothing.
+// is listed once, in increasing order. Offers bitParallel, dense and sparse. dense and sparse
+// list what the two searches of the tindel report count: dense every passage, the empty one
+// included (so for k >= |pattern| every end position occurs, and an empty pattern occurs
+// everywhere at t = 0 when k >= 0); sparse only passages that hold at least one matched pair, the
+// distance counted over those (so an empty pattern occurs nowhere). For k < |pattern| the two
+// agree. bitParallel lists exactly what dense lists, from the same table kept as bit vectors of
+// its column differences: time |text| * ceil(|pattern| / 64) word steps per transposition, memory
+// 2 kB per 64 symbols of the pattern. k may be any int, here as in the ranking below,
+// tindel-rank and the Python module: no passage lies within a negative distance, so a negative k
+// finds nothing.
 TINDEL_EXPORT std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k,
-                                                        Method method = Method::dense);
+                                                        Method method = Method::bitParallel);
 
 // ---- Alignments: which symbols match, under which transposition ----
 
@@ -159,20 +163,22 @@ TINDEL_EXPORT std::optional<Measure> parseMeasure(std::string_view name);
 // - local: distance is the least indel distance between query + t and a passage (substring) of
 //   the item, the empty one included, so at most |query|, over all t (the free-start table of
 //   the dense search); transposition its t (same tie rule) and end the 1-based position of the
-//   passage's last symbol, the earliest one; as alignLocal finds them. When no symbol matches
+//   passage's last symbol, the earliest one, and start the 1-based position of its first symbol
+//   (of the shortest such passage ending there); as alignLocal finds them. When no symbol matches
 //   under any t (an empty query or item included) the nearest passage is the empty one:
-//   distance |query|, transposition 0, end 0.
+//   distance |query|, transposition 0, start and end 0.
 // - occurrences: occurrences is the number of end positions 1..|item| of passages within
 //   distance k of query + t for some t, as searchOccurrences with Method::dense lists them and
-//   tindel's dense Search counts them (every end when k >= |query|); distance, transposition and
-//   end describe the closest occurrence as the local measure does, and are -1, 0, 0 when there
-//   is none.
+//   tindel's dense Search counts them (every end when k >= |query|); distance, transposition,
+//   start and end describe the closest occurrence as the local measure does, and are -1, 0, 0, 0
+//   when there is none.
 // queryLength and itemLength are the two lengths.
 struct Score {
     int distance = 0;
     int transposition = 0;
     std::size_t end = 0;
     std::size_t occurrences = 0;
+    std::size_t start = 0;
     std::size_t queryLength = 0;
     std::size_t itemLength = 0;
 };
@@ -191,6 +197,29 @@ TINDEL_EXPORT int compareScores(const Score& a, const Score& b, Measure measure)
 TINDEL_EXPORT Score score(Sequence query, Sequence item, Measure measure, int k = 0,
                           bool prune = true);
 
+// A query made ready once for many comparisons: a copy of its symbols with what every score of
+// it needs, built once instead of once per pair (its symbol counts for the bounds, the kernel's
+// match masks, its shapes). score, extract and cdist take one in place of the query and give the
+// same results. Copies share one read-only state, so they are cheap, and one may be used from
+// several threads at once. Throws std::invalid_argument ("tindel::PreparedQuery: sequence query
+// holds ...") for a query beyond the length limit.
+class TINDEL_EXPORT PreparedQuery {
+  public:
+    explicit PreparedQuery(Sequence query);
+    // The query's symbols (the copy, valid as long as a copy of this lives).
+    Sequence sequence() const;
+
+    struct State;  // the library's own
+    const State& state() const { return *state_; }
+
+  private:
+    std::shared_ptr<const State> state_;
+};
+
+// The same as score(query.sequence(), item, ...), from the prepared query.
+TINDEL_EXPORT Score score(const PreparedQuery& query, Sequence item, Measure measure, int k = 0,
+                          bool prune = true);
+
 // What ranks for a collection: which items are kept, and how the work is shared.
 struct RankOptions {
     Measure measure = Measure::global;
@@ -199,6 +228,9 @@ struct RankOptions {
     std::size_t limit = 10;   // the best `limit` items per query; 0 keeps every item
     bool prune = true;        // skip transpositions and items that cannot rank (same results)
     int workers = 0;          // threads; 0 or less uses every core this process may run on
+    // Keep only the items whose score's value (scoreValue) is at most cutoff, or at least
+    // cutoff for occurrences; the pruning starts from it. Nothing: every item may rank.
+    std::optional<double> cutoff;
 };
 
 // The number of threads that workers asks for: itself when positive, else every core that the
@@ -230,6 +262,14 @@ TINDEL_EXPORT std::vector<Ranked> extract(Sequence query, std::span<const Sequen
 // Every score of every query against every choice: row-major, queries.size() rows of
 // choices.size() scores. Runs on `workers` threads (0 or less: every core).
 TINDEL_EXPORT std::vector<Score> cdist(std::span<const Sequence> queries,
+                                       std::span<const Sequence> choices, Measure measure,
+                                       int k = 0, int workers = 0);
+
+// extract and cdist from prepared queries, with the same results.
+TINDEL_EXPORT std::vector<Ranked> extract(const PreparedQuery& query,
+                                          std::span<const Sequence> choices,
+                                          const RankOptions& options);
+TINDEL_EXPORT std::vector<Score> cdist(std::span<const PreparedQuery> queries,
                                        std::span<const Sequence> choices, Measure measure,
                                        int k = 0, int workers = 0);
 

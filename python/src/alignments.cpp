@@ -41,26 +41,34 @@ py::tuple alignOf(py::handle a, py::handle b, py::handle transposition) {
     return toTuple(alignmentOf(first, second, shift));
 }
 
+// The local alignment of pattern in text; Ctrl-C stops it.
+Alignment localAlignmentOf(Sequence pattern, Sequence text) {
+    return interruptible(
+        static_cast<double>(pattern.size()) * static_cast<double>(text.size()),
+        [&](const detail::Cancel& cancel) { return detail::alignLocal(pattern, text, cancel); });
+}
+
 py::tuple alignLocalOf(py::handle pattern, py::handle text) {
     const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"),
                                     haystack = toSequence(text, "text");
-    return toTuple(interruptible(
-        static_cast<double>(needle.size()) * static_cast<double>(haystack.size()),
-        [&](const detail::Cancel& cancel) { return detail::alignLocal(needle, haystack, cancel); }));
+    return toTuple(localAlignmentOf(needle, haystack));
 }
 
 // The drawing spans every pitch between the lowest and the highest drawn, so a transposition
 // is taken only where a note can match: beyond +-255 the strips would be far apart and empty of
 // pairs, and the drawing as tall as the distance between them.
-py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition) {
-    const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
+// With local, the local alignment of a as the pattern and b as the text, drawn as such.
+py::str alignmentSvgOf(py::handle a, py::handle b, py::handle transposition, bool local) {
+    const std::vector<std::uint8_t> first = toSequence(a, local ? "pattern" : "a"),
+                                    second = toSequence(b, local ? "text" : "b");
     const std::optional<long long> shift =
         toOptionalInteger(transposition, "transposition", -255, 255);
-    const Alignment alignment = alignmentOf(first, second, shift);
+    const Alignment alignment =
+        local ? localAlignmentOf(first, second) : alignmentOf(first, second, shift);
     std::string svg;
     {
         const py::gil_scoped_release unlocked;
-        svg = alignmentSvg(first, second, alignment, false);
+        svg = alignmentSvg(first, second, alignment, local);
     }
     return py::str(svg);
 }
@@ -101,12 +109,13 @@ shortest.
 pattern, text: sequences as for indel_distance.)");
 
     module.def("_alignment_svg", &alignmentSvgOf, py::arg("a"), py::arg("b"),
-               py::kw_only(), py::arg("transposition") = py::none(),
-               R"(_alignment_svg(a, b, *, transposition=None)
+               py::kw_only(), py::arg("transposition") = py::none(), py::arg("local") = false,
+               R"(_alignment_svg(a, b, *, transposition=None, local=False)
 --
 
 The drawing of align(a, b, transposition) as the text of one <svg> element, the one of
-tindel-rank's page; transposition from -255 to 255, or None. Under tindel.svg.)");
+tindel-rank's page; transposition from -255 to 255, or None. With local, the drawing of
+align_local(a, b) (transposition None). Under tindel.svg and tindel.svg_local.)");
 }
 
 }  // namespace tindel::python

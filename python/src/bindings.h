@@ -19,6 +19,10 @@ void bindAlignments(pybind11::module_& module);
 // _as_bytes: a sequence argument converted as every function converts it, for the Python code.
 void bindSequences(pybind11::module_& module);
 
+// notes, the melodies typed as note names, and _read_collection, the melodies of files and
+// folders read as tindel-rank reads them (under read_collection, in tindel/__init__.py).
+void bindFiles(pybind11::module_& module);
+
 // MidiError and _midi_melody, under read_midi (written in Python, in tindel/__init__.py).
 void bindMidi(pybind11::module_& module);
 

@@ -230,7 +230,7 @@ py::list rankFromCollection(std::span<const Sequence> queries, py::handle collec
             rows.append(py::make_tuple(q, pathText(each.name), valueOf(score, options.measure),
                                        score.distance, score.transposition, score.end,
                                        score.occurrences, score.queryLength, score.itemLength,
-                                       detail::hasClosest(score)));
+                                       detail::hasClosest(score), score.start));
         }
     return rows;
 }

@@ -18,6 +18,7 @@ namespace {
 const std::vector<Method> everyMethod{Method::dense, Method::sparse, Method::sparseFast,
                                       Method::bitParallel};
 const std::vector<Method> denseOrSparse{Method::dense, Method::sparse};
+const std::vector<Method> searchMethods{Method::bitParallel, Method::dense, Method::sparse};
 
 int indelDistanceOf(py::handle a, py::handle b, py::handle method) {
     const std::vector<std::uint8_t> first = toSequence(a, "a"), second = toSequence(b, "b");
@@ -49,7 +50,7 @@ std::vector<std::tuple<std::size_t, int, int>> searchOf(py::handle pattern, py::
     const std::vector<std::uint8_t> needle = toSequence(pattern, "pattern"),
                                     haystack = toSequence(text, "text");
     const int limit = static_cast<int>(toInteger(k, "k", INT_MIN, INT_MAX));
-    const Method chosen = toMethod(method, "search", denseOrSparse);
+    const Method chosen = toMethod(method, "search", searchMethods);
     const std::vector<Occurrence> found = interruptible(
         static_cast<double>(needle.size()) * static_cast<double>(haystack.size()),
         [&](const detail::Cancel& cancel) {
@@ -109,8 +110,8 @@ method: 'dense', 'sparse', 'sparsefast' or 'bitparallel' (the fastest); all give
     result.)");
 
     module.def("search", &searchOf, py::arg("pattern"), py::arg("text"), py::arg("k"),
-               py::kw_only(), py::arg("method") = "dense",
-               R"(search(pattern, text, k, *, method='dense')
+               py::kw_only(), py::arg("method") = "bitparallel",
+               R"(search(pattern, text, k, *, method='bitparallel')
 --
 
 The approximate occurrences of pattern in text under every transposition: a list of
@@ -123,7 +124,8 @@ pattern, text: sequences as for indel_distance.
 k: an int, the largest distance that counts (below 0 nothing does: an empty list).
 method: 'dense' counts every passage, the empty one included (so for k >= len(pattern) every
     end occurs, and an empty pattern occurs at every end at t = 0 for k >= 0); 'sparse' only
-    passages holding a matched pair. They agree for k < len(pattern).)");
+    passages holding a matched pair. They agree for k < len(pattern). 'bitparallel' (the
+    fastest) gives what 'dense' gives.)");
 }
 
 }  // namespace tindel::python

@@ -15,4 +15,5 @@ PYBIND11_MODULE(_tindel, module) {
     tindel::python::bindAlignments(module);
     tindel::python::bindMidi(module);
     tindel::python::bindCollection(module);
+    tindel::python::bindFiles(module);
 }

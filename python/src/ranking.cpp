@@ -33,6 +33,17 @@ py::object valueOf(const Score& score, Measure measure) {
 
 namespace {
 
+// The cutoff of score_cutoff: None, or an int or float (not a bool) that is not NaN.
+std::optional<double> toCutoff(py::handle value) {
+    if (value.is_none()) return std::nullopt;
+    if (PyBool_Check(value.ptr()) || !(PyLong_Check(value.ptr()) || PyFloat_Check(value.ptr())))
+        throw py::type_error(std::string("score_cutoff: expected an int, a float or None, got ") +
+                             Py_TYPE(value.ptr())->tp_name);
+    const double cutoff = value.cast<double>();
+    if (cutoff != cutoff) throw py::value_error("score_cutoff: is NaN");
+    return cutoff;
+}
+
 // The symbols of all the sequences, as a double (for the size of a call's work).
 double cellsOf(std::span<const Sequence> sequences) {
     double symbols = 0;
@@ -41,7 +52,7 @@ double cellsOf(std::span<const Sequence> sequences) {
 }
 
 py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
-                   py::handle workers, py::handle k) {
+                   py::handle workers, py::handle k, py::handle scoreCutoff) {
     const std::vector<std::uint8_t> melody = toSequence(query, "query");
     RankOptions options;
     options.measure = toMeasure(measure);
@@ -50,6 +61,7 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     options.limit =
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
+    options.cutoff = toCutoff(scoreCutoff);
     if (isCollection(choices)) return extractFromCollection(melody, choices, options);
     const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
     const std::vector<Sequence> views = viewsOf(items);
@@ -185,8 +197,9 @@ std::vector<Sequence> packedViews(py::handle data, py::handle offsets) {
 
 // The rows of the best `limit` packed choices for each query, query by query, best first:
 // (query, item, value, distance, transposition, end, occurrences, query_length, item_length,
-// closest), query and item as indices; value is the score under the measure, closest whether
-// distance, transposition and end describe a passage (all but occurrences without one).
+// closest, start), query and item as indices (item the stored path for a Collection); value is
+// the score under the measure, closest whether distance, transposition and end describe a
+// passage (all but occurrences without one).
 py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::handle names,
                 py::handle limit, py::handle measure, py::handle workers, py::handle k) {
     const std::vector<std::vector<std::uint8_t>> melodies = toSequences(queries, "queries");
@@ -217,7 +230,7 @@ py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::han
             rows.append(py::make_tuple(q, each.index, valueOf(score, options.measure),
                                        score.distance, score.transposition, score.end,
                                        score.occurrences, score.queryLength, score.itemLength,
-                                       detail::hasClosest(score)));
+                                       detail::hasClosest(score), score.start));
         }
     return rows;
 }
@@ -227,8 +240,9 @@ py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::han
 void bindRanking(py::module_& module) {
     module.def("extract", &extractOf, py::arg("query"), py::arg("choices"), py::kw_only(),
                py::arg("limit") = 10, py::arg("measure") = "global", py::arg("workers") = -1,
-               py::arg("k") = py::none(),
-               R"(extract(query, choices, *, limit=10, measure='global', workers=-1, k=None)
+               py::arg("k") = py::none(), py::arg("score_cutoff") = py::none(),
+               R"(extract(query, choices, *, limit=10, measure='global', workers=-1, k=None,
+score_cutoff=None)
 --
 
 The best `limit` choices for query, best first, as a list of (index, score, transposition):
@@ -249,7 +263,9 @@ measure: 'global' (the default): d_ID^t, an int, smallest first;
     query + t, an int, most first.
 workers: threads to use, -1 for every core.
 k: for measure='occurrences' only, the largest distance that counts, an int (below 0 no
-    passage is that close, and every choice counts 0, as search finds nothing).)");
+    passage is that close, and every choice counts 0, as search finds nothing).
+score_cutoff: keep only choices whose score is at most this (at least, for 'occurrences');
+    None keeps every one.)");
 
     module.def("_merge_ranked", &mergeRanked, py::arg("entries"), py::arg("lengths"),
                py::arg("query_length"), py::arg("measure"), py::arg("limit"),
@@ -280,7 +296,7 @@ queries, choices: iterables of sequences, as choices of extract; choices may be 
 --
 
 The best `limit` choices for each query as rows (query, item, value, distance, transposition,
-end, occurrences, query_length, item_length, closest), for tindel.rank: the choices packed as
+end, occurrences, query_length, item_length, closest, start), for tindel.rank: the choices packed as
 data (bytes) cut at offsets (len(choices) + 1 ints), names None or one str per choice (which
 orders ties before the index). With a tindel.Collection as data (offsets and names None), its
 database is read in C++ and each row's item is the stored path instead of an index.)");

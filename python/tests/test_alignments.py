@@ -94,7 +94,7 @@ def local_cases():
 def test_align_local_is_the_local_measure_of_the_ranking(name, pattern, text):
     distance, transposition, pairs = tindel.align_local(pattern, text)
     assert distance == tindel.cdist([pattern], [text], measure="local")[0, 0]
-    assert tindel.extract(pattern, [text], measure="local") == [(0, distance, transposition)]
+    assert tindel.extract(pattern, [text], measure="local") == [(0, distance, transposition, 0)]
     check_pairs(pattern, text, transposition, pairs)
     if pairs:
         first, last = pairs[0][1], pairs[-1][1]

@@ -60,7 +60,9 @@ def test_empty_sequences_of_every_kind():
 def test_collections_may_be_any_iterable_of_sequences():
     rows = numpy.array([[60, 62, 64], [61, 63, 65]], dtype=numpy.uint8)
     expected = tindel.cdist([b"\x3c\x3e\x40"], [bytes(row) for row in rows])
-    for choices in [rows, list(rows), (bytes(row) for row in rows), {bytes(row): 1 for row in rows}]:
+    # A mapping gives its values (names to melodies); other iterables their items.
+    for choices in [rows, list(rows), (bytes(row) for row in rows), {bytes(row): 1 for row in rows}.keys(),
+                    {f"row {i}": row for i, row in enumerate(rows)}]:
         assert (tindel.cdist([b"\x3c\x3e\x40"], choices) == expected).all()
 
 

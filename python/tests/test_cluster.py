@@ -150,7 +150,8 @@ def test_rank_on_the_cluster_is_tindel_ranks_table(client, collection, options):
                           str(root / "queries"), str(root / "items")], capture_output=True)
     assert run.returncode == 0, run.stderr
     expected = pandas.read_csv(io.BytesIO(run.stdout), sep="\t", float_precision="round_trip",
-                               dtype={"distance": "Int64", "transposition": "Int64", "end": "Int64"}
+                               dtype={"distance": "Int64", "transposition": "Int64", "start": "Int64",
+                                      "end": "Int64"}
                                if "occurrences" in options else None)
     measure = options[options.index("--measure") + 1] if "--measure" in options else "global"
     k = 2 if measure == "occurrences" else None

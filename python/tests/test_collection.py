@@ -75,12 +75,12 @@ def test_extract_and_cdist_read_the_collection_as_they_read_a_list(folder, tmp_p
                 # Ties go by index in a list and by name in a collection: compare the scores,
                 # and each result's name against its index.
                 assert [s[1] for s in stored] == [s[1] for s in listed], (measure, limit)
-                for index, value, transposition, name in stored:
+                for name, value, transposition, index in stored:
                     assert collection.names[index] == name
                     assert melodies[index] == collection[name]
                     single = tindel.extract(query, [melodies[index]], limit=1, measure=measure,
                                             k=k)
-                    assert single[0][1:] == (value, transposition)
+                    assert single[0][1:3] == (value, transposition)
         assert (tindel.cdist([query], collection) == tindel.cdist([query], melodies)).all()
     normalized = tindel.cdist(queries, collection, measure="normalized")
     assert normalized.dtype == numpy.float64 and normalized.shape == (3, 60)

@@ -84,7 +84,7 @@ def test_search_lists_each_end_with_its_transposition_and_distance():
     (lambda: tindel.gap_limited_distance(b"a", b"b", 1, method="bitparallel"),
      "method: gap_limited_distance offers 'dense' or 'sparse', not 'bitparallel'"),
     (lambda: tindel.search(b"a", b"b", 1, method="sparsefast"),
-     "method: search offers 'dense' or 'sparse', not 'sparsefast'"),
+     "method: search offers 'bitparallel', 'dense' or 'sparse', not 'sparsefast'"),
     (lambda: tindel.gap_limited_distance(b"a", b"b", 2**40), "alpha: expected an int from"),
 ])
 def test_bad_methods_and_numbers_are_value_errors(call, message):
@@ -110,7 +110,7 @@ def test_arguments_of_the_wrong_type_are_type_errors(call, message):
     lambda a, b: tindel.transposition_invariant_distance(a, b, method="dense"),
     lambda a, b: tindel.transposition_invariant_distance(a, b, method="sparse"),
     lambda a, b: tindel.transposition_invariant_distance(a, b, method="sparsefast"),
-    lambda a, b: tindel.search(a, b, 3),
+    lambda a, b: tindel.search(a, b, 3, method="dense"),
     lambda a, b: tindel.search(a, b, 3, method="sparse"),
 ], ids=["indel dense", "indel sparse", "gap-limited dense", "invariant dense", "invariant sparse",
         "invariant sparsefast", "search dense", "search sparse"])

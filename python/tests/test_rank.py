@@ -37,13 +37,13 @@ def test_each_query_ranks_as_extract_ranks_it(melodies, measure):
             assert list(table.columns) == (
                 ["rank", "query", "item"] + (["occurrences"] if measure == "occurrences" else [])
                 + ["distance", "transposition"]
-                + (["end"] if measure in ("local", "occurrences") else [])
+                + (["start", "end"] if measure in ("local", "occurrences") else [])
                 + ["query_length", "item_length"])
             for query, rows in table.groupby("query", sort=False):
                 best = tindel.extract(queries[query], melodies, limit=limit, measure=measure,
                                       k=k_for(measure))
                 score = "occurrences" if measure == "occurrences" else "distance"
-                assert [(i, s) for i, s, _ in best] == list(zip(rows["item"], rows[score]))
+                assert [(m.index, m.score) for m in best] == list(zip(rows["item"], rows[score]))
                 assert rows["rank"].tolist() == list(range(1, len(rows) + 1))
                 assert rows["query_length"].eq(len(queries[query])).all()
                 assert rows["item_length"].tolist() == [len(melodies[i]) for i in rows["item"]]
@@ -67,11 +67,11 @@ def test_column_types_and_missing_occurrences():
                         limit=None, measure="occurrences", k=0)
     assert table["occurrences"].tolist() == [1, 0]
     assert table["distance"].dtype == "Int64" and table["distance"].isna().tolist() == [False, True]
-    assert table["end"].isna().tolist() == [False, True]
+    assert table["start"].isna().tolist() == table["end"].isna().tolist() == [False, True]
     normalized = tindel.rank([b"\x3c\x3e"], [b"\x3c\x40\x41"], measure="normalized")
     assert normalized["distance"].dtype == "float64" and normalized["distance"].tolist() == [3 / 5]
     empty = tindel.rank([], [b"\x3c"], measure="local")
-    assert len(empty) == 0 and list(empty.columns)[5] == "end"
+    assert len(empty) == 0 and list(empty.columns)[5:7] == ["start", "end"]
     assert len(tindel.rank([b"\x3c"], [])) == 0
 
 
@@ -126,8 +126,8 @@ def test_a_collection_ranks_as_its_melodies_and_as_tindel_rank_on_its_database(
                           str(tmp_path / "queries"), str(db)], capture_output=True)
     assert run.returncode == 3, run.stderr  # complete, the empty file skipped
     expected = pandas.read_csv(io.BytesIO(run.stdout), sep="\t", float_precision="round_trip",
-                               dtype={"distance": "Int64", "transposition": "Int64", "end": "Int64"}
-                               if measure == "occurrences" else None)
+                               dtype={"distance": "Int64", "transposition": "Int64", "start": "Int64",
+                                      "end": "Int64"} if measure == "occurrences" else None)
     pandas.testing.assert_frame_equal(table, expected)
     empty = tindel.rank([], collection, measure=measure, k=k)
     assert len(empty) == 0 and empty["item"].dtype == object

@@ -78,14 +78,16 @@ def order(score, measure, query, item):
 
 @pytest.mark.parametrize("measure", MEASURES)
 def test_rankings_of_parts_merge_into_that_of_the_whole(collection, measure):
-    # The merge of tindel.dask, without a cluster: the best of each part, shuffled, merged.
+    # The merge of tindel.dask, without a cluster: the best of each part, shuffled, merged. The
+    # merge takes the extension's (index, score, transposition) entries.
+    extract = tindel._tindel.extract
     query = collection[1]
     for limit in [1, 4, None]:
-        whole = tindel.extract(query, collection, limit=limit, measure=measure, k=k_for(measure))
+        whole = extract(query, collection, limit=limit, measure=measure, k=k_for(measure))
         parts = []
         for start in range(0, len(collection), 3):
-            part = tindel.extract(query, collection[start:start + 3], limit=limit, measure=measure,
-                                  k=k_for(measure))
+            part = extract(query, collection[start:start + 3], limit=limit, measure=measure,
+                           k=k_for(measure))
             parts += [(start + index, score, t) for index, score, t in part]
         parts.reverse()
         lengths = [len(collection[index]) for index, _, _ in parts]
@@ -101,10 +103,11 @@ def test_extract_keeps_the_best_of_cdist_in_order(collection, measure):
     for limit in [1, 5, len(collection), len(collection) + 3, None]:
         best = tindel.extract(query, collection, limit=limit, measure=measure, k=k_for(measure))
         expected = ranked if limit is None else ranked[:limit]
-        assert [index for index, _, _ in best] == expected
-        assert [score for _, score, _ in best] == [row[i] for i in expected]
+        assert [match.index for match in best] == expected
+        assert [match.name for match in best] == expected
+        assert [match.score for match in best] == [row[i] for i in expected]
         if measure in ("global", "normalized"):
-            assert [t for _, _, t in best] == [
+            assert [match.transposition for match in best] == [
                 tindel.transposition_invariant_distance(query, collection[i])[1] for i in expected]
     assert tindel.extract(query, [], measure=measure, k=k_for(measure)) == []
     assert tindel.cdist([], collection, measure=measure, k=k_for(measure)).shape == (0, len(collection))
@@ -149,9 +152,15 @@ def test_extract_equals_tindel_ranks_list(tmp_path, collection):
         write(tmp_path / "items", f"i{index:02}.pitch", melody)
     rows = list(csv.DictReader(io.StringIO(tindel_rank(
         "-n", "7", str(tmp_path / "query.pitch"), str(tmp_path / "items"))), delimiter="\t"))
-    expected = [(int(re.search(r"i(\d+)", row["item"]).group(1)), int(row["distance"]), int(row["transposition"]))
-                for row in rows]
+    indices = [int(re.search(r"i(\d+)", row["item"]).group(1)) for row in rows]
+    expected = [(index, int(row["distance"]), int(row["transposition"]), index)
+                for index, row in zip(indices, rows)]
     assert tindel.extract(query, items, limit=7) == expected
+    # The same by name, from the folder as read_collection reads it.
+    named = tindel.read_collection(tmp_path / "items")
+    assert list(named) == [f"i{index:02}.pitch" for index in range(len(items))]
+    assert [(match.name, match.score, match.transposition) for match in tindel.extract(query, named, limit=7)] == \
+        [(re.sub(r".*/", "", row["item"]), int(row["distance"]), int(row["transposition"])) for row in rows]
 
 
 @pytest.mark.parametrize("call, error, message", [
@@ -181,7 +190,7 @@ def test_a_negative_k_counts_nothing_on_every_face(tmp_path, k):
     assert tindel.search(melody, melody, k) == []
     assert tindel.search(melody, melody, k, method="sparse") == []
     assert tindel.cdist([melody], [melody], measure="occurrences", k=k).tolist() == [[0]]
-    assert tindel.extract(melody, [melody], measure="occurrences", k=k) == [(0, 0, 0)]
+    assert tindel.extract(melody, [melody], measure="occurrences", k=k) == [(0, 0, 0, 0)]
     assert tindel.cdist([melody], [melody], measure="occurrences", k=0).tolist() == [[1]]
     write(tmp_path, "query.pitch", melody)
     write(tmp_path / "items", "item.pitch", melody)

@@ -8,8 +8,8 @@ wrapping around, so only t in -255..255 can match anything.
     >>> import tindel
     >>> tindel.transposition_invariant_distance(b"\\x3c\\x3e\\x40", b"\\x41\\x43\\x45")
     (0, 5)
-    >>> tindel.extract(b"\\x3c\\x3e\\x40", [b"\\x3c\\x40", b"\\x41\\x43\\x45"], limit=1)
-    [(1, 0, 5)]
+    >>> tindel.extract(tindel.notes("C4 D4 E4"), {"a": b"\\x3c\\x40", "b": b"\\x41\\x43\\x45"}, limit=1)
+    [Match(name='b', score=0, transposition=5, index=1)]
 
 Which notes match, and where a phrase sits in a longer tune:
 
@@ -19,13 +19,14 @@ Which notes match, and where a phrase sits in a longer tune:
     (0, 5, [(0, 1), (1, 2)])
 
 Functions: indel_distance, gap_limited_distance, transposition_invariant_distance, search,
-align, align_local (the C++ library's public functions), svg (an alignment drawn, as
-tindel-rank's page draws it), extract and cdist (tindel-rank's ranking, on every core),
-read_midi (a MIDI file's melody), Collection and collect (collections in the SQLite databases
-of tindel-collect, which extract and cdist read), rank (many queries, the best of a collection
-for each, as a pandas DataFrame). tindel.dask runs rank, cdist and extract on a Dask cluster.
-Every function releases the GIL while it computes. Ctrl-C stops a long call (cdist, extract,
-rank, search, align, align_local, svg) within a few hundredths of a second with
+align, align_local (the C++ library's public functions), svg and svg_local (an alignment drawn,
+as tindel-rank's page draws it), extract, extract_one and cdist (tindel-rank's ranking, on every
+core), notes (a melody typed as note names), read_collection (a folder of melodies by name, as
+tindel-rank reads it), read_midi (a MIDI file's melody), Collection and collect (collections in
+the SQLite databases of tindel-collect, which extract and cdist read), rank (many queries, the
+best of a collection for each, as a pandas DataFrame). tindel.dask runs rank, cdist and extract
+on a Dask cluster. Every function releases the GIL while it computes. Ctrl-C stops a long call
+(cdist, extract, rank, search, align, align_local, svg) within a few hundredths of a second with
 KeyboardInterrupt, and a call whose table or match lists would outgrow the machine's memory
 raises MemoryError, saying how much it would need, before it allocates them.
 """
@@ -33,7 +34,10 @@ raises MemoryError, saying how much it would need, before it allocates them.
 from __future__ import annotations
 
 import os
-from typing import TYPE_CHECKING, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple, Union
+import warnings
+from collections.abc import Mapping
+from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, NamedTuple, Optional,
+                    Tuple, Union)
 
 from ._tindel import (
     CollectionError,
@@ -41,14 +45,15 @@ from ._tindel import (
     __version__,
     align,
     align_local,
-    cdist,
-    extract,
     gap_limited_distance,
     indel_distance,
+    notes,
     search,
     transposition_invariant_distance,
 )
-from ._tindel import _alignment_svg, _collect, _Collection, _midi_melody
+from ._tindel import _alignment_svg, _collect, _Collection, _midi_melody, _read_collection
+from ._tindel import cdist as _cdist
+from ._tindel import extract as _extract
 from . import _rank
 
 if TYPE_CHECKING:
@@ -59,6 +64,7 @@ if TYPE_CHECKING:
 __all__ = [
     "Collection",
     "CollectionError",
+    "Match",
     "MidiError",
     "Svg",
     "align",
@@ -66,12 +72,16 @@ __all__ = [
     "cdist",
     "collect",
     "extract",
+    "extract_one",
     "gap_limited_distance",
     "indel_distance",
+    "notes",
     "rank",
+    "read_collection",
     "read_midi",
     "search",
     "svg",
+    "svg_local",
     "transposition_invariant_distance",
 ]
 
@@ -89,9 +99,10 @@ class Svg(str):
 def svg(a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None) -> Svg:
     """The alignment of align(a, b, transposition=transposition) drawn as one self-contained <svg> element,
     the drawing of tindel-rank's page: a (labelled query) above, moved by the transposition onto
-    b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up); matched notes coloured and
-    joined by one line per pair, unmatched notes grey; the transposition and the distance written
-    above. A notebook shows the result as a picture.
+    b's pitches, and b (item) below, as two piano-roll strips (note index across, pitch up, a
+    pitch axis with note names at the left); matched notes blue and joined by one line per pair,
+    unmatched notes vermilion; the transposition and the distance written above. A notebook
+    shows the result as a picture. For a phrase inside a longer tune, svg_local draws better.
 
     a, b: sequences as for indel_distance.
     transposition: an int from -255 to 255, or None (the default) for the one of
@@ -100,6 +111,167 @@ def svg(a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
     Raises TypeError or ValueError, naming the argument, for anything else.
     """
     return Svg(_alignment_svg(a, b, transposition=transposition))
+
+
+def svg_local(pattern: SequenceLike, text: SequenceLike) -> Svg:
+    """The alignment of align_local(pattern, text) drawn as tindel-rank's page draws a result of
+    --measure local: the passage of text nearest to pattern, shaded, with some of the text on
+    each side, and pattern above it at the same scale, moved by the transposition; matched notes
+    joined as in svg. A notebook shows the result as a picture.
+
+    pattern, text: sequences as for indel_distance.
+    """
+    return Svg(_alignment_svg(pattern, text, local=True))
+
+
+class Match(NamedTuple):
+    """One result of extract and extract_one: the choice's name (its key in a mapping of
+    choices, else its index), its score under the measure, the transposition that reaches it,
+    and its index among the choices."""
+
+    name: Any
+    """The key of the choice when choices is a mapping (a read_collection name), else its index."""
+    score: Union[int, float]
+    """Its value under the measure: a distance (int), a normalized distance (float), or the
+    number of occurrences."""
+    transposition: int
+    """The t of query + t that reaches the score."""
+    index: int
+    """Its position among the choices (in the mapping's order)."""
+
+
+def _split(choices: Any) -> "tuple[Optional[List[Any]], Any]":
+    """The names and the melodies of choices: a mapping's keys and values, or no names and the
+    choices as they are."""
+    if isinstance(choices, Mapping):
+        return list(choices.keys()), list(choices.values())
+    return None, choices
+
+
+def extract(
+    query: SequenceLike,
+    choices: Any,
+    *,
+    limit: Optional[int] = 10,
+    measure: str = "global",
+    workers: int = -1,
+    k: Optional[int] = None,
+    score_cutoff: Optional[Union[int, float]] = None,
+) -> List[Match]:
+    """The best `limit` choices for query, best first, as Match named tuples
+    (name, score, transposition, index): name is the choice's key when choices is a mapping
+    (such as read_collection gives), else its index; score its value under the measure;
+    transposition the t of query + t that reaches it; index its position among the choices.
+    Ties go to the lower index. The same ranking as tindel-rank's, which prunes choices that
+    cannot enter the list.
+
+    To find a phrase inside longer tunes, use measure='local': the default 'global' compares
+    whole melodies, so it ranks short choices first for a short query.
+
+    query: a sequence (bytes, bytearray, memoryview, a numpy integer array, a sequence of ints
+        0..255, or tindel.notes("E4 G4 A4")).
+    choices: a mapping of names to such sequences (read_collection's), a tindel.Collection (read
+        from its database in C++, named by the stored paths), or an iterable of sequences (a
+        list, a tuple, the rows of a 2-D uint8 array...).
+    limit: how many to return, or None for every choice.
+    measure: 'global' (the default): d_ID^t, an int, smallest first;
+        'normalized': d_ID^t / (len(query) + len(choice)), a float, smallest first;
+        'local': the least indel distance of query + t to a passage of the choice, smallest
+        first: the measure for a phrase;
+        'occurrences': the number of end positions of the choice within distance k of some
+        query + t, an int, most first.
+    workers: threads to use, -1 for every core.
+    k: for measure='occurrences' only, the largest distance that counts.
+    score_cutoff: keep only choices whose score is at most this (at least this for
+        'occurrences'); the ranking prunes from it at once. None keeps every choice.
+    """
+    names, melodies = _split(choices)
+    best = _extract(query, melodies, limit=limit, measure=measure, workers=workers, k=k,
+                    score_cutoff=score_cutoff)
+    if isinstance(melodies, Collection):
+        # Read in C++, with the stored paths as names.
+        return [Match(name, score, transposition, index)
+                for index, score, transposition, name in best]
+    return [Match(index if names is None else names[index], score, transposition, index)
+            for index, score, transposition in best]
+
+
+def extract_one(
+    query: SequenceLike,
+    choices: Any,
+    *,
+    measure: str = "global",
+    workers: int = -1,
+    k: Optional[int] = None,
+    score_cutoff: Optional[Union[int, float]] = None,
+) -> Optional[Match]:
+    """The best choice for query as a Match (name, score, transposition, index), or None when
+    there are no choices or none within score_cutoff. The arguments are those of extract; for a
+    phrase, measure='local'."""
+    best = extract(query, choices, limit=1, measure=measure, workers=workers, k=k,
+                   score_cutoff=score_cutoff)
+    return best[0] if best else None
+
+
+def cdist(
+    queries: Any,
+    choices: Any,
+    *,
+    measure: str = "global",
+    workers: int = -1,
+    k: Optional[int] = None,
+) -> Any:
+    """The score of every query against every choice as a numpy matrix of len(queries) rows
+    and len(choices) columns: numpy.int32 for the measures 'global', 'local' and 'occurrences',
+    numpy.float64 for 'normalized'. The measures, workers and k are those of extract; for
+    phrases inside longer tunes, measure='local'.
+
+    queries, choices: mappings of names to sequences (the rows and columns in the mappings'
+        order) or iterables of sequences, as choices of extract.
+    """
+    return _cdist(_split(queries)[1], _split(choices)[1], measure=measure, workers=workers, k=k)
+
+
+def read_collection(
+    folder: Union[str, bytes, os.PathLike],
+    *,
+    ext: Optional[str] = None,
+    track: Optional[int] = None,
+    channel: Optional[int] = None,
+    highest: bool = False,
+) -> Dict[str, bytes]:
+    """The melodies of the files in folder (read recursively, links followed) by name, read as
+    tindel-rank reads a collection: a file that starts with MThd is MIDI (its melody taken as
+    read_midi takes it), any other file raw pitch bytes. Names are the paths relative to folder
+    ('tunes/coleraine-8.mid'), in order; folder may also be one file, named as given.
+
+    ext: the only extensions to read, such as "mid,pitch"; by default every file but documents
+        (.txt, .md, .pdf, .html, .json, .csv, pictures and the like).
+    track, channel, highest: the choice of notes in MIDI files, as for read_midi.
+
+    A file that gives no melody (empty, damaged MIDI, only percussion, unreadable) becomes a
+    warning (the warnings module) and is left out, and so does one line counting the documents
+    left out. Raises FileNotFoundError when folder does not exist.
+    """
+    root = os.fsencode(folder)
+    if not os.path.exists(root):
+        raise FileNotFoundError(2, "No such file or directory", os.fsdecode(folder))
+    melodies, skipped, left_out = _read_collection([root], ext, track, channel, highest)
+    for path, reason, kept in skipped:
+        warnings.warn(f"'{os.fsdecode(path)}': {reason}" if kept else
+                      f"skipping '{os.fsdecode(path)}': {reason}", stacklevel=2)
+    if left_out:
+        plural = "" if left_out == 1 else "s"
+        warnings.warn(f"left out {left_out} document{plural} (.txt, .md, .pdf, .html, .json, .csv "
+                      "and the like; ext= reads only the extensions it lists)" if ext is None else
+                      f"left out {left_out} file{plural} of extensions that ext does not list",
+                      stacklevel=2)
+    prefix = root.rstrip(b"/") + b"/"
+    named = {}
+    for path, melody in melodies:
+        name = path[len(prefix):] if path.startswith(prefix) else path
+        named[os.fsdecode(name)] = melody
+    return dict(sorted(named.items()))
 
 
 def read_midi(

@@ -17,8 +17,8 @@ if TYPE_CHECKING:
     from ._tindel import SequenceLike
 
 # A row as _tindel._rank gives it: (query, item, value, distance, transposition, end,
-# occurrences, query_length, item_length, closest), query and item as indices.
-Row = Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool]
+# occurrences, query_length, item_length, closest, start), query and item as indices.
+Row = Tuple[int, int, Union[int, float], int, int, int, int, int, int, bool, int]
 
 
 class Packed(NamedTuple):
@@ -98,7 +98,7 @@ def columns(measure: str) -> List[str]:
         names.append("occurrences")
     names += ["distance", "transposition"]
     if measure in ("local", "occurrences"):
-        names.append("end")
+        names += ["start", "end"]
     return names + ["query_length", "item_length"]
 
 
@@ -106,8 +106,8 @@ def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
           item_names: Optional[List[str]], items_named: bool = False) -> pandas.DataFrame:
     """The rows, in the order given (query by query, best first), as tindel-rank's table: a
     DataFrame of its columns, names where there are names and indices otherwise (items_named:
-    the rows' items are names already, those of a Collection). Distance, transposition and end
-    are missing (pandas.NA) for an occurrences row without an occurrence."""
+    the rows' items are names already, those of a Collection). Distance, transposition, start
+    and end are missing (pandas.NA) for an occurrences row without an occurrence."""
     import pandas
 
     ranks, previous, rank = [], None, 0
@@ -127,7 +127,7 @@ def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
     if measure == "occurrences":
         data["occurrences"] = numpy.array([row[6] for row in rows], dtype=numpy.int64)
         closest = [row[9] for row in rows]
-        for column, place in [("distance", 3), ("transposition", 4), ("end", 5)]:
+        for column, place in [("distance", 3), ("transposition", 4), ("start", 10), ("end", 5)]:
             data[column] = pandas.array(
                 [row[place] if near else None for row, near in zip(rows, closest)], dtype="Int64")
     else:
@@ -135,6 +135,7 @@ def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
                                        if measure == "normalized" else numpy.int64)
         data["transposition"] = numpy.array([row[4] for row in rows], dtype=numpy.int64)
         if measure == "local":
+            data["start"] = numpy.array([row[10] for row in rows], dtype=numpy.int64)
             data["end"] = numpy.array([row[5] for row in rows], dtype=numpy.int64)
     data["query_length"] = numpy.array([row[7] for row in rows], dtype=numpy.int64)
     data["item_length"] = numpy.array([row[8] for row in rows], dtype=numpy.int64)

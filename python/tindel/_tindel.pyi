@@ -28,7 +28,7 @@ def search(
     text: SequenceLike,
     k: int,
     *,
-    method: Literal["dense", "sparse"] = "dense",
+    method: Literal["bitparallel", "dense", "sparse"] = "bitparallel",
 ) -> List[Tuple[int, int, int]]: ...
 # (distance, transposition, pairs): pairs are the matched (i, j), 0-based, increasing in both.
 Alignment = Tuple[int, int, List[Tuple[int, int]]]
@@ -45,6 +45,7 @@ def extract(
     measure: Measure = "global",
     workers: int = -1,
     k: Optional[int] = None,
+    score_cutoff: Optional[float] = None,
 ) -> List[Tuple[int, Union[int, float], int]]: ...
 def cdist(
     queries: Iterable[SequenceLike],
@@ -76,8 +77,8 @@ def _collect(
 ) -> Dict[str, int]: ...
 
 # Rows (query, item, value, distance, transposition, end, occurrences, query_length,
-# item_length, closest) of the best `limit` packed choices per query, for tindel.rank; with a
-# Collection as data (offsets and names None), item is the stored path.
+# item_length, closest, start) of the best `limit` packed choices per query, for tindel.rank;
+# with a Collection as data (offsets and names None), item is the stored path.
 def _rank(
     queries: Iterable[SequenceLike],
     data: Union[bytes, _Collection],
@@ -87,10 +88,16 @@ def _rank(
     measure: Measure,
     workers: int,
     k: Optional[int],
-) -> List[Tuple[int, Union[int, str], Union[int, float], int, int, int, int, int, int, bool]]: ...
+) -> List[Tuple[int, Union[int, str], Union[int, float], int, int, int, int, int, int, bool,
+                int]]: ...
+def notes(text: str) -> bytes: ...
 def _alignment_svg(
-    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None
+    a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None, local: bool = False
 ) -> str: ...
+def _read_collection(
+    roots: List[bytes], ext: Optional[str], track: Optional[int], channel: Optional[int],
+    highest: bool
+) -> Tuple[List[Tuple[bytes, bytes]], List[Tuple[bytes, str, bool]], int]: ...
 def _as_bytes(value: SequenceLike, name: str) -> bytes: ...
 def _merge_ranked(
     entries: List[Tuple[int, Union[int, float], int]],

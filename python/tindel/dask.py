@@ -30,7 +30,7 @@ from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Tuple,
 import numpy
 import distributed
 
-from . import _rank, _tindel
+from . import Match, _rank, _split, _tindel
 
 if TYPE_CHECKING:
     import pandas
@@ -266,9 +266,11 @@ def cdist(
     timeout: seconds after which the call gives up, cancels what it started and raises
         TimeoutError; by default it waits as long as it takes.
     """
-    _, rows = _rank.named_sequences(queries, "queries")
+    # Mappings of names to melodies give their melodies, in order, as in tindel.cdist.
+    _, rows = _rank.named_sequences(_split(queries)[1], "queries")
     collection = _rank.is_collection(choices)
-    _, columns = (None, choices) if collection else _rank.named_sequences(choices, "choices")
+    _, columns = (None, choices) if collection else _rank.named_sequences(
+        _split(choices)[1], "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
@@ -313,12 +315,13 @@ def extract(
     measure: str = "global",
     k: Optional[int] = None,
     timeout: Optional[float] = None,
-) -> List[Tuple[Any, ...]]:
+) -> List[Match]:
     """tindel.extract(query, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: the same list of (index, score, transposition). The choices are scattered to every
+    cluster: the same list of Match (name, score, transposition, index) as tindel.extract;
+    choices may be a mapping of names to melodies, as there. The choices are scattered to every
     worker once; each task ranks `block` of them, and the best of every task are merged here.
     With a Collection (sent as its path, opened once on each worker), each task reads its block
-    from the database, and the entries are (index, score, transposition, name), as locally.
+    from the database, and the names are the stored paths, as locally.
 
     client: the distributed.Client to run on; by default the current one.
     block: the choices of a task; by default enough tasks for 4 per thread of the cluster.
@@ -327,7 +330,8 @@ def extract(
     """
     melody = _tindel._as_bytes(query, "query")
     collection = _rank.is_collection(choices)
-    _, items = (None, choices) if collection else _rank.named_sequences(choices, "choices")
+    names, values = (None, choices) if collection else _split(choices)
+    _, items = (None, choices) if collection else _rank.named_sequences(values, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local extract checks limit, measure and k.
@@ -348,7 +352,8 @@ def extract(
         merged = _tindel._merge_ranked(
             [(place, score, transposition) for place, (_, score, transposition, _, _)
              in enumerate(found)], [entry[4] for entry in found], len(melody), measure, limit)
-        return [found[place][:4] for place, _, _ in merged]
+        return [Match(found[place][3], score, transposition, found[place][0])
+                for place, score, transposition in merged]
     with _Run(_client(client), timeout, "tindel.dask.extract") as run:
         if size is None:
             size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
@@ -360,4 +365,6 @@ def extract(
     candidates = [entry for part in parts for entry in part]
     # Merged in the library's order of rankings, the one the local extract sorts by.
     lengths = [len(items[index]) for index, _, _ in candidates]
-    return _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
+    best = _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
+    return [Match(index if names is None else names[index], score, transposition, index)
+            for index, score, transposition in best]

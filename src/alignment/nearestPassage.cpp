@@ -1,6 +1,7 @@
 #include "alignment/nearestPassage.h"
 
 #include <algorithm>
+#include <array>
 
 #include "structures/indelTable.h"
 
@@ -22,28 +23,8 @@ void nextRow(const unsigned char* A, int i, const unsigned char* B, int n, int t
 
 PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
     return {pattern, countSymbols(pattern.data(), pattern.size()),
-            makeBitMasks(pattern.data(), pattern.size()), padded(pattern)};
-}
-
-PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
-                      int cutoff, std::uint8_t* marks, const detail::Cancel& cancel) {
-    if (n == 0) return {m, 0};
-    // Row i - 1 and row i of the table; row 0 all zero, column 0 holds i.
-    std::vector<int> above(static_cast<std::size_t>(n) + 1, 0),
-        row(static_cast<std::size_t>(n) + 1);
-    for (int i = 1; i <= m; ++i) {
-        detail::stopIfRequested(cancel);
-        nextRow(A, i, B, n, t, above, row, i);
-        const int least = *std::min_element(above.begin(), above.end());
-        if (least > cutoff) return {least, 0};
-    }
-    PassageEnd best{above[1], 1};
-    for (int j = 2; j <= n; ++j)
-        if (above[j] < best.distance) best = {above[j], static_cast<std::size_t>(j)};
-    if (marks != nullptr)
-        for (int j = 1; j <= n; ++j)
-            if (above[j] <= cutoff) marks[j - 1] = 1;
-    return best;
+            makeBitMasks(pattern.data(), pattern.size()),
+            countShapes(pattern.data(), pattern.size())};
 }
 
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
@@ -51,35 +32,58 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const std::size_t m = pattern.sequence.size(), n = text.size();
     // The empty passage: m deletions under any transposition, so t = 0, and end 0.
     NearestPassage best{static_cast<int>(m), 0, 0};
-    const transpositionBounds bounds =
-        histogramBounds(pattern.counts, countSymbols(text.data(), n));
+    // Nothing within cutoff under any transposition: the empty passage, m > cutoff away, says so.
+    if (prune && cutoff < best.distance &&
+        !passageMayBeWithin(pattern.shapes, m, text.data(), n, cutoff))
+        return best;
+    const symbolCounts textCounts = countSymbols(text.data(), n);
+    const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
     const std::vector<int> candidates =
         prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
-    const std::vector<unsigned char> B = padded(text);
-    for (const int t : candidates) {
+    // Every distance is at most m, so without prune every exact one counts.
+    const int limit = prune ? cutoff : static_cast<int>(m);
+    // The transpositions to compute go through the kernel several at a time; a lone one left
+    // over when pruning goes alone, with the kernel's early stop.
+    std::array<int, detail::passageLanes> batch;
+    const std::size_t batchSize = detail::passageBatch(m);
+    std::size_t count = 0;
+    const auto flush = [&] {
         detail::stopIfRequested(cancel);
-        // Every distance is at most m, so a cutoff of m lets each table run to its end.
-        const int within = prune ? std::min(best.distance, cutoff) : static_cast<int>(m);
+        std::array<PassageEnd, detail::passageLanes> ends;
+        if (count == 1 && prune) {
+            const detail::PassageCounts counts{&pattern.counts, &textCounts,
+                                               bounds[transpositionSlot(batch[0])]};
+            ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
+                                          std::min(best.distance, cutoff), nullptr, &counts);
+        } else {
+            detail::passageEndsBatch(pattern.masks, m, text.data(), n, batch.data(), count, 0,
+                                     nullptr, ends.data());
+        }
+        for (std::size_t l = 0; l < count; ++l) {
+            const PassageEnd found = ends[l];
+            const int t = batch[l];
+            if (found.distance > std::min(best.distance, limit)) continue;
+            if (found.distance < best.distance || preferredTransposition(t, best.transposition))
+                best = {found.distance, t, found.end};
+        }
+        count = 0;
+    };
+    for (const int t : candidates) {
         if (prune) {
+            const int within = std::min(best.distance, cutoff);
             // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
-            // fall from here on.
+            // fall from here on. (The LCS itself costs a good part of what the kernel costs for
+            // several transpositions at once, and turns too few away to pay.)
             const long long lower =
                 static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
             if (lower > within) break;
             if (lower == best.distance && !preferredTransposition(t, best.transposition))
                 continue;
-            // The same with the LCS of the whole text, by the bit-parallel kernel: far cheaper
-            // than the table and far tighter than the histograms.
-            const std::size_t lcs = bitParallelLcs(pattern.masks, text.data(), n, t);
-            if (static_cast<long long>(m) - static_cast<long long>(lcs) > within) continue;
         }
-        const PassageEnd found = nearestEnd(pattern.padded.data(), static_cast<int>(m), B.data(),
-                                            static_cast<int>(n), t, within, nullptr, cancel);
-        if (found.distance > within) continue;
-        if (found.distance < best.distance ||
-            (found.distance == best.distance && preferredTransposition(t, best.transposition)))
-            best = {found.distance, t, found.end};
+        batch[count++] = t;
+        if (count == batchSize) flush();
     }
+    if (count > 0) flush();
     return best;
 }
 

@@ -9,35 +9,20 @@
 #include <vector>
 
 #include "distance/bitParallel.h"
+#include "distance/passageBits.h"
+#include "distance/shapeBound.h"
 
 namespace tindel::detail {
 
 // What the search needs of a pattern, computed once for many texts: the pattern itself (not
-// owned; it must outlive this), its symbol counts, its bit-vector match masks, and its padded
-// copy for the dense tables.
+// owned; it must outlive this), its symbol counts, its bit-vector match masks and its shapes.
 struct PreparedPattern {
     std::span<const std::uint8_t> sequence;
     symbolCounts counts;
     bitMasks masks;
-    std::vector<unsigned char> padded;
+    ShapeCounts shapes;
 };
 PreparedPattern preparePattern(std::span<const std::uint8_t> pattern);
-
-// The least distance over the ends and the earliest end that reaches it (1-based).
-struct PassageEnd {
-    int distance;
-    std::size_t end;
-};
-
-// Fills the free-start table (row 0 all 0, so a passage may start anywhere at no cost) of
-// A[1..m] + t against B[1..n], both padded, keeping two rows only, and returns the least value of
-// its last row over the ends 1..n with the earliest end reaching it; {m, 0} when n is 0. Stops as
-// soon as no end can come within cutoff (the row minima never fall), returning a distance above
-// cutoff (not the least) and end 0. When marks is given (n bytes), sets marks[j - 1] to 1 for
-// each end j at distance cutoff or less, and leaves the other bytes as they are. Reads the
-// sequences only. Stops with detail::Cancelled, between two rows, once cancel is requested.
-PassageEnd nearestEnd(const unsigned char* A, int m, const unsigned char* B, int n, int t,
-                      int cutoff, std::uint8_t* marks, const detail::Cancel& cancel = {});
 
 // The nearest passage over every transposition: its distance, its t and its end (1-based, the
 // position after its last symbol).
@@ -49,12 +34,14 @@ struct NearestPassage {
 
 // The least distance between pattern + t and any substring of text (the empty one included,
 // at distance m), over all t; among the transpositions reaching it the least |t|, the lower on a
-// tie; under that t the earliest end (nearestEnd). When nothing comes nearer than the empty
-// passage, t and end are 0. With prune, transpositions whose bounds (symbol histograms, then the
-// LCS of the whole text) show they cannot reach min(best so far, cutoff) are skipped, so the
+// tie; under that t the earliest end (passageEnds, the bit-parallel kernel). When nothing comes
+// nearer than the empty passage, t and end are 0. With prune, a text whose shapes (distance/shapeBound.h) show that no
+// passage comes within cutoff is passed over at once, and transpositions whose symbol histograms
+// show they cannot reach min(best so far, cutoff) are skipped, so the
 // result is exact only when its distance is at most cutoff; without prune, it is always exact.
 // Reads its inputs only.
-// Stops with detail::Cancelled, between two transpositions, once cancel is requested.
+// Stops with detail::Cancelled, between two batches of transpositions, once cancel is
+// requested.
 NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const std::uint8_t> text,
                               bool prune, int cutoff, const detail::Cancel& cancel = {});
 

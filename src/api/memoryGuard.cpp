@@ -44,7 +44,12 @@ double peakBytes(const char* function, Method method, Sequence a, Sequence b) {
     // A search's best distance at every end (8 bytes), the sparse one's distances of one
     // transposition (4) and the occurrences returned (16 each).
     if (std::strcmp(function, "searchOccurrences") == 0) bytes += 28 * n;
-    if (method == Method::bitParallel) return bytes + 256 * 8 * (m / 64 + 1);
+    if (method == Method::bitParallel) {
+        // The masks; a search's kernel also keeps a distance per end for each of up to 16
+        // transpositions at once, and their masks side by side.
+        if (std::strcmp(function, "searchOccurrences") == 0) bytes += 64 * n + 256 * 32 * (m / 64 + 1);
+        return bytes + 256 * 8 * (m / 64 + 1);
+    }
     if (method == Method::dense) {
         // The table, with two rows and columns more for the gap-limited one; the list of
         // transposition 0 and the position index beside it for that one.

@@ -143,9 +143,16 @@ std::vector<Occurrence> searchOccurrences(Sequence pattern, Sequence text, int k
 
 std::vector<Occurrence> detail::searchOccurrences(Sequence pattern, Sequence text, int k,
                                                   Method method, const Cancel& cancel) {
-    requireDenseOrSparse("searchOccurrences", method);
+    if (method != Method::dense && method != Method::sparse && method != Method::bitParallel)
+        notOffered("searchOccurrences", method,
+                   {Method::dense, Method::sparse, Method::bitParallel});
     const auto [m, n, A, B] = inputsOf("searchOccurrences", "pattern", pattern, "text", text);
     detail::requireMemory("searchOccurrences", method, pattern, text);
+    if (method == Method::bitParallel)
+        return within(bitParallelEndsOverTranspositions(A.data(), B.data(), m, n,
+                                                        matchingOf(A.data(), B.data(), m, n),
+                                                        cancel),
+                      k);
     if (method == Method::dense) {
         distanceTable table(m + 1, n + 1);
         return within(denseEndsOverTranspositions(A.data(), B.data(), m, n, table.rows(),

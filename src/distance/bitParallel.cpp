@@ -140,32 +140,44 @@ symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB) {
     // Summed over the pairs of symbols present (ca in a, cb in b, t = cb - ca) rather than over
     // every c for every t: melodies use a few dozen symbols, and the ranking calls this per item.
-    std::vector<int> inA, inB;
+    // The symbols present and their counts go into fixed arrays first, so that the pairs run
+    // over two short dense lists, with nothing allocated.
+    std::array<int, symbols> inA, inB;
+    std::array<std::size_t, symbols> countsA, countsB;
+    std::size_t sizeA = 0, sizeB = 0;
     for (int c = 0; c < symbols; ++c) {
-        if (countA[c] != 0) inA.push_back(c);
-        if (countB[c] != 0) inB.push_back(c);
+        if (countA[c] != 0) inA[sizeA] = c, countsA[sizeA++] = countA[c];
+        if (countB[c] != 0) inB[sizeB] = c, countsB[sizeB++] = countB[c];
     }
     transpositionBounds bounds{};
-    for (const int ca : inA)
-        for (const int cb : inB)
-            bounds[transpositionSlot(cb - ca)] += std::min(countA[ca], countB[cb]);
+    for (std::size_t a = 0; a < sizeA; ++a) {
+        // The slots of cb - ca for every cb, from the slot of -ca on.
+        std::size_t* row = bounds.data() + transpositionSlot(-inA[a]);
+        const std::size_t count = countsA[a];
+        for (std::size_t b = 0; b < sizeB; ++b) row[inB[b]] += std::min(count, countsB[b]);
+    }
     return bounds;
 }
 
 bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const std::uint8_t* b,
                                   std::size_t n, std::size_t minLcs,
                                   const tindel::detail::Cancel& cancel) {
+    if (m == 0 || n == 0) return {0, 0};
+    return bitParallelBest(countSymbols(a, m), makeBitMasks(a, m), m, b, n, minLcs, cancel);
+}
+
+bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+                                  std::size_t m, const std::uint8_t* b, std::size_t n,
+                                  std::size_t minLcs, const tindel::detail::Cancel& cancel) {
     bestTransposition best{0, 0};
     if (m == 0 || n == 0) return best;
-    const symbolCounts countA = countSymbols(a, m), countB = countSymbols(b, n);
-
-    const transpositionBounds bound = histogramBounds(countA, countB);
-    // A ranking asks with a minLcs that most items cannot reach: turn them away before the
-    // order and the masks are built.
+    // A ranking asks with a minLcs that most items cannot reach: no LCS exceeds the shorter
+    // length, nor any histogram bound, so such items go before the order is built.
+    if (minLcs > std::min(m, n)) return best;
+    const transpositionBounds bound = histogramBounds(countA, countSymbols(b, n));
     if (*std::max_element(bound.begin(), bound.end()) < minLcs) return best;
 
     const std::vector<int> order = transpositionsByBound(bound);
-    const bitMasks masks = makeBitMasks(a, m);
     symbolSet inA{};
     for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
     std::vector<std::uint64_t> V;

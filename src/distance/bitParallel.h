@@ -57,4 +57,11 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
                                   std::size_t n, std::size_t minLcs = 0,
                                   const tindel::detail::Cancel& cancel = {});
 
+// The same from a's symbol counts and masks (countSymbols, makeBitMasks of a[0..m)), built once
+// for many b.
+bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+                                  std::size_t m, const std::uint8_t* b, std::size_t n,
+                                  std::size_t minLcs = 0,
+                                  const tindel::detail::Cancel& cancel = {});
+
 }  // namespace tindel::detail

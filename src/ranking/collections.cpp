@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "ranking/measures.h"
+#include "ranking/preparedQuery.h"
 #include "ranking/topN.h"
 #include "ranking/workers.h"
 
@@ -72,34 +73,53 @@ std::vector<PreparedPattern> prepareAll(std::span<const Sequence> queries) {
     return prepared;
 }
 
+// The queries as the measures take them, each prepared once.
+using Queries = std::vector<const PreparedPattern*>;
+
+Queries viewsOf(const std::vector<PreparedPattern>& prepared) {
+    Queries views;
+    for (const PreparedPattern& query : prepared) views.push_back(&query);
+    return views;
+}
+
+Queries viewsOf(std::span<const PreparedQuery> queries) {
+    Queries views;
+    for (const PreparedQuery& query : queries) views.push_back(&query.state().pattern);
+    return views;
+}
+
 // Ranks the fetched items against each query on `threads` threads; done (may be empty) is
 // called after each item.
-std::vector<std::vector<Ranked>> rankFetched(std::span<const Sequence> queries, const Fetch& fetch,
+std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetch& fetch,
                                              const std::function<void()>& done,
                                              const RankOptions& options, unsigned threads,
                                              const detail::Cancel& cancel) {
-    const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    std::vector<SharedTop> tops(queries.size());
+    std::vector<SharedTop> tops(prepared.size());
     for (SharedTop& shared : tops) {
         shared.top.measure = options.measure;
         shared.top.limit = options.limit;
     }
     std::atomic<unsigned> workers{0};
+    // The cutoff is the bar from the start; the best N's bar takes over once it is tighter.
+    const std::optional<Score> cutoff = cutoffBar(options);
     runWorkers(threads, [&](const std::atomic<bool>& stop) {
         const unsigned worker = workers++;
-        std::vector<BarCopy> copies(queries.size());
+        std::vector<BarCopy> copies(prepared.size());
         const CurrentBar bars = [&](std::size_t q) -> std::optional<Score> {
-            const Score* bar = currentBar(tops[q], copies[q]);
+            const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+                                          cutoff ? &*cutoff : nullptr, options.measure);
             if (bar == nullptr) return std::nullopt;
             return *bar;
         };
         Fetched item;
         while (!stop && fetch(worker, bars, item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
-                const Score* bar = currentBar(tops[q], copies[q]);
+                const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+                                              cutoff ? &*cutoff : nullptr, options.measure);
                 const std::optional<Score> score =
-                    scoreWithin(prepared[q], item.melody, options, bar, cancel);
-                if (score) offerShared(tops[q], copies[q], {*score, item.index, item.name});
+                    scoreWithin(*prepared[q], item.melody, options, bar, cancel);
+                if (score && withinCutoff(*score, options))
+                    offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
             if (done) done();
         }
@@ -187,11 +207,15 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
     return detail::extract(query, choices, options, {});
 }
 
-std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> choices,
-                                    const RankOptions& options, const Cancel& cancel) {
-    checkLength("extract", "query", query);
+namespace {
+
+void checkChoices(const char* function, std::span<const Sequence> choices) {
     for (std::size_t c = 0; c < choices.size(); ++c)
-        checkLength("extract", "choices[" + std::to_string(c) + "]", choices[c]);
+        checkLength(function, "choices[" + std::to_string(c) + "]", choices[c]);
+}
+
+std::vector<Ranked> extractOf(const Queries& query, std::span<const Sequence> choices,
+                              const RankOptions& options, const Cancel& cancel) {
     std::atomic<std::size_t> next{0};
     const Fetch fetch = [&](unsigned, const CurrentBar&, Fetched& item) {
         const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
@@ -200,11 +224,47 @@ std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> ch
         item.melody = choices[index];
         return true;
     };
-    std::vector<Ranked> best = rankFetched(std::span<const Sequence>(&query, 1), fetch, {}, options,
-                                           threadsFor(options.workers, choices.size()), cancel)
-                                   .front();
+    std::vector<Ranked> best =
+        rankFetched(query, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel)
+            .front();
     stopIfRequested(cancel);
     return best;
+}
+
+std::vector<Score> cdistOf(const Queries& prepared, std::span<const Sequence> choices,
+                           Measure measure, int k, int workers, const Cancel& cancel) {
+    RankOptions options;
+    options.measure = measure;
+    options.k = k;
+    std::vector<Score> scores(prepared.size() * choices.size());
+    // One pair at a time, choice by choice, each choice against every query in turn.
+    std::atomic<std::size_t> next{0};
+    runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
+        for (std::size_t pair = next++; !stop && !cancel.requested() && pair < scores.size();
+             pair = next++) {
+            const std::size_t c = pair / prepared.size(), q = pair % prepared.size();
+            scores[q * choices.size() + c] =
+                *scoreWithin(*prepared[q], choices[c], options, nullptr, cancel);
+        }
+    });
+    stopIfRequested(cancel);
+    return scores;
+}
+
+}  // namespace
+
+std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> choices,
+                                    const RankOptions& options, const Cancel& cancel) {
+    checkLength("extract", "query", query);
+    checkChoices("extract", choices);
+    const std::vector<PreparedPattern> prepared = prepareAll(std::span<const Sequence>(&query, 1));
+    return extractOf(viewsOf(prepared), choices, options, cancel);
+}
+
+std::vector<Ranked> extract(const PreparedQuery& query, std::span<const Sequence> choices,
+                            const RankOptions& options) {
+    checkChoices("extract", choices);
+    return extractOf(viewsOf(std::span<const PreparedQuery>(&query, 1)), choices, options, {});
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
@@ -217,25 +277,15 @@ std::vector<Score> detail::cdist(std::span<const Sequence> queries,
                                  int workers, const Cancel& cancel) {
     for (std::size_t q = 0; q < queries.size(); ++q)
         checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
-    for (std::size_t c = 0; c < choices.size(); ++c)
-        checkLength("cdist", "choices[" + std::to_string(c) + "]", choices[c]);
+    checkChoices("cdist", choices);
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
-    RankOptions options;
-    options.measure = measure;
-    options.k = k;
-    std::vector<Score> scores(queries.size() * choices.size());
-    // One pair at a time, choice by choice, each choice against every query in turn.
-    std::atomic<std::size_t> next{0};
-    runWorkers(threadsFor(workers, scores.size()), [&](const std::atomic<bool>& stop) {
-        for (std::size_t pair = next++; !stop && !cancel.requested() && pair < scores.size();
-             pair = next++) {
-            const std::size_t c = pair / queries.size(), q = pair % queries.size();
-            scores[q * choices.size() + c] =
-                *scoreWithin(prepared[q], choices[c], options, nullptr, cancel);
-        }
-    });
-    stopIfRequested(cancel);
-    return scores;
+    return cdistOf(viewsOf(prepared), choices, measure, k, workers, cancel);
+}
+
+std::vector<Score> cdist(std::span<const PreparedQuery> queries,
+                         std::span<const Sequence> choices, Measure measure, int k, int workers) {
+    checkChoices("cdist", choices);
+    return cdistOf(viewsOf(queries), choices, measure, k, workers, {});
 }
 
 }  // namespace tindel
@@ -247,8 +297,9 @@ std::vector<std::vector<Ranked>> rankStream(std::span<const Sequence> queries,
     std::mutex lock;
     std::size_t counter = 0;
     bool ended = false;
-    return rankFetched(queries, streamFetch(items, lock, counter, ended), items.done, options,
-                       workerCount(options.workers), {});
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    return rankFetched(viewsOf(prepared), streamFetch(items, lock, counter, ended), items.done,
+                       options, workerCount(options.workers), {});
 }
 
 std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const ItemStream& items,
@@ -261,7 +312,8 @@ std::vector<ScoredItem> scoreStream(std::span<const Sequence> queries, const Ite
 
 std::vector<std::vector<Ranked>> rankSource(std::span<const Sequence> queries,
                                             const ItemSource& items, const RankOptions& options) {
-    return rankFetched(queries, sourceFetch(items), items.done, options,
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    return rankFetched(viewsOf(prepared), sourceFetch(items), items.done, options,
                        workerCount(options.workers), {});
 }
 
@@ -290,8 +342,10 @@ std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
         if (!names.empty()) item.name = names[index];
         return true;
     };
-    std::vector<std::vector<Ranked>> ranked = rankFetched(
-        queries, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel);
+    const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    std::vector<std::vector<Ranked>> ranked =
+        rankFetched(viewsOf(prepared), fetch, {}, options,
+                    threadsFor(options.workers, choices.size()), cancel);
     stopIfRequested(cancel);
     return ranked;
 }

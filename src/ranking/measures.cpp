@@ -1,21 +1,17 @@
 #include "ranking/measures.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <stdexcept>
 #include <vector>
 
+#include "ranking/preparedQuery.h"
 #include "structures/indelTable.h"
 
 namespace tindel::detail {
 
 namespace {
-
-// A lower bound on the distance of query + t to any substring of item: m - LCS(query + t, item),
-// since a substring holds no more of the query than the whole item.
-long long lcsLower(const PreparedPattern& query, Sequence item, int t) {
-    const std::size_t lcs = bitParallelLcs(query.masks, item.data(), item.size(), t);
-    return static_cast<long long>(query.sequence.size()) - static_cast<long long>(lcs);
-}
 
 // The largest d_ID^t with which an item of length n can still rank before bar or tie with it
 // under the global or normalized measure; -1 when no distance can.
@@ -68,12 +64,20 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.sequence.data(), m, item.data(), n, minLcs, cancel);
+        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs, cancel);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
     score.transposition = best.transposition;
     return score;
+}
+
+// Sets the start of score's passage (1-based) from its end, transposition and distance; none
+// for the empty passage (end 0). Costs a table of |query| * (|query| + distance) cells.
+void withStart(Score& score, const PreparedPattern& query, Sequence item) {
+    if (score.end == 0 || score.distance < 0) return;
+    score.start = passageStart(query.sequence, item, score.transposition, score.end,
+                               score.distance) + 1;
 }
 
 // The local measure, no better than cutoff wanted: exact only when its distance is at most
@@ -103,34 +107,65 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // closest is the local measure.
         Score closest = localScore(query, item, options.prune, static_cast<int>(m), cancel);
         closest.occurrences = n;
+        withStart(closest, query, item);
         return closest;
     }
+    // No passage within k under any transposition, as the shapes show: no occurrence at all.
+    // Exact, so taken with or without prune.
+    if (!passageMayBeWithin(query.shapes, m, item.data(), n, k)) return score;
     std::vector<std::uint8_t> marks(n, 0);
-    const transpositionBounds bounds = histogramBounds(query.counts, countSymbols(item.data(), n));
-    const std::vector<unsigned char> text = padded(item);
+    const symbolCounts itemCounts = countSymbols(item.data(), n);
+    const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
     std::vector<int> transpositions;
     if (options.prune) {
-        // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item).
+        // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
+        // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
             const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
             if (static_cast<long long>(m) - bound > k) break;
-            if (lcsLower(query, item, t) <= k) transpositions.push_back(t);
+            const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
+            if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
+                transpositions.push_back(t);
         }
     } else {
-        transpositions = transpositionsWithMatches(bounds);
+        // The kernel's own stop before its first column: no passage under t comes within k when
+        // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
+        for (const int t : transpositionsWithMatches(bounds)) {
+            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            if (static_cast<long long>(m) - bound <= k) transpositions.push_back(t);
+        }
     }
-    for (const int t : transpositions) {
-        const PassageEnd found = nearestEnd(query.padded.data(), static_cast<int>(m), text.data(),
-                                            static_cast<int>(n), t, k, marks.data(), cancel);
-        if (found.distance > k) continue;
-        if (score.distance < 0 || found.distance < score.distance ||
-            (found.distance == score.distance && preferredTransposition(t, score.transposition))) {
-            score.distance = found.distance;
-            score.transposition = t;
-            score.end = found.end;
+    // Several transpositions at a time through the kernel; a lone one with its early stop.
+    const std::size_t batchSize = detail::passageBatch(m);
+    for (std::size_t first = 0; first < transpositions.size(); first += batchSize) {
+        const std::size_t count = std::min(batchSize, transpositions.size() - first);
+        stopIfRequested(cancel);
+        const int* batch = transpositions.data() + first;
+        std::array<PassageEnd, detail::passageLanes> ends;
+        if (count == 1) {
+            const detail::PassageCounts counts{&query.counts, &itemCounts,
+                                               bounds[transpositionSlot(batch[0])]};
+            ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
+                                          marks.data(), &counts);
+        } else {
+            detail::passageEndsBatch(query.masks, m, item.data(), n, batch, count, k,
+                                     marks.data(), ends.data());
+        }
+        for (std::size_t l = 0; l < count; ++l) {
+            const PassageEnd found = ends[l];
+            const int t = batch[l];
+            if (found.distance > k) continue;
+            if (score.distance < 0 || found.distance < score.distance ||
+                (found.distance == score.distance &&
+                 preferredTransposition(t, score.transposition))) {
+                score.distance = found.distance;
+                score.transposition = t;
+                score.end = found.end;
+            }
         }
     }
     for (const std::uint8_t mark : marks) score.occurrences += mark;
+    withStart(score, query, item);
     return score;
 }
 
@@ -145,6 +180,7 @@ std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
             const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
             Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
+            withStart(local, query, item);
             return local;
         }
         case Measure::occurrences:
@@ -170,14 +206,26 @@ namespace tindel {
 
 using namespace detail;
 
-Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
-    checkLength("score", "query", query);
+namespace {
+
+Score scoreOf(const PreparedPattern& query, Sequence item, Measure measure, int k, bool prune) {
     checkLength("score", "item", item);
     RankOptions options;
     options.measure = measure;
     options.k = k;
     options.prune = prune;
-    return *scoreWithin(preparePattern(query), item, options, nullptr);
+    return *scoreWithin(query, item, options, nullptr);
+}
+
+}  // namespace
+
+Score score(Sequence query, Sequence item, Measure measure, int k, bool prune) {
+    checkLength("score", "query", query);
+    return scoreOf(preparePattern(query), item, measure, k, prune);
+}
+
+Score score(const PreparedQuery& query, Sequence item, Measure measure, int k, bool prune) {
+    return scoreOf(query.state().pattern, item, measure, k, prune);
 }
 
 }  // namespace tindel

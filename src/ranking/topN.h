@@ -24,6 +24,17 @@ bool offer(TopN& top, Ranked&& entry);
 // the worst kept score once limit items are kept, nothing before (or when limit is 0).
 std::optional<Score> bar(const TopN& top);
 
+// The loosest score within options.cutoff, as a bar to prune by: the distance or the number
+// of occurrences of the cutoff, rounded outwards, and for normalized a fraction no less than it;
+// nothing without a cutoff.
+std::optional<Score> cutoffBar(const RankOptions& options);
+
+// Whether score's value lies within options.cutoff (always without one).
+bool withinCutoff(const Score& score, const RankOptions& options);
+
+// Of two bars (either may be missing), the one that ranks first, which prunes more.
+const Score* tighterBar(const Score* a, const Score* b, Measure measure);
+
 // The kept items, best first.
 std::vector<Ranked> bestFirst(TopN top);
 

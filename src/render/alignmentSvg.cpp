@@ -8,66 +8,104 @@
 
 namespace tindel::detail {
 
-// Colours of the Okabe-Ito palette (blue, orange, sky blue), told apart with every kind of
-// colour blindness, and a grey lighter than all of them.
-const AlignmentColours alignmentColours{"#0072B2", "#E69F00", "#56B4E9", "#BBBBBB"};
+// Colours of the Okabe-Ito palette, told apart with every kind of colour blindness: blue for
+// matched notes, orange for the lines joining them, sky blue behind a local passage, and
+// vermilion for unmatched notes, which must stand out even when one is alone among hundreds;
+// grey for the notes around a local passage, which take no part in it.
+const AlignmentColours alignmentColours{"#0072B2", "#E69F00", "#56B4E9", "#D55E00", "#BBBBBB"};
+
+std::string noteName(int pitch) {
+    static const char* const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                          "F#", "G",  "G#", "A",  "A#", "B"};
+    // Transposed query notes may lie outside 0..127; octaves round down.
+    const int octave = (pitch >= 0 ? pitch / 12 : (pitch - 11) / 12) - 1;
+    const int step = pitch - (octave + 1) * 12;
+    return names[step] + std::to_string(octave);
+}
 
 namespace {
 
-constexpr const char* gridColour = "#E8E8E8";
-constexpr const char* stripColour = "#F7F7F7";  // behind each strip, to show its extent
+constexpr const char* stripColour = "#F7F7F7";     // behind each strip, to show its extent
+constexpr const char* blackKeyColour = "#E9E9E9";  // the rows of C#, D#, F#, G#, A#
+constexpr const char* octaveColour = "#BDBDBD";    // the line under each C
+constexpr const char* axisColour = "#555555";
 
-constexpr int labelWidth = 72;   // left margin holding the strip names
-constexpr int margin = 8;        // around the drawing
-constexpr int captionHeight = 24;
-constexpr int gapHeight = 44;    // between the strips, where the pairs are joined
-constexpr int widestRoll = 1200; // the note area that 600 notes fill at 2 pixels each
+constexpr int margin = 8;          // around the drawing
+constexpr int captionHeight = 22;  // the line of the transposition and distance
+constexpr int nameHeight = 16;     // the name of the query's strip, above it
+constexpr int axisWidth = 52;      // the pitch axis at the left of the strips
+constexpr int gapHeight = 52;      // between the strips, where the pairs are joined
+constexpr int indexHeight = 20;    // the item's note numbers, below it
+constexpr int widestRoll = 1200;   // the note area that 150 notes fill at the widest notes
+constexpr int widestNote = 24;
 
-// The drawing's geometry: pixels per note and per semitone, the pitch range shared by both
-// strips, and how many notes each strip is moved right so that the first pair lines up.
-struct layout {
-    int noteWidth;
-    int pitchHeight;
-    int lowest, highest;
-    std::size_t queryShift, itemShift;  // notes, each at most the other strip's extra length
-    int queryTop, itemTop, stripHeight;
+// The drawing's geometry. Notes sit in columns: query note i in column queryShift + i, item
+// note j in column itemShift + j; columns from to to (excluded) are drawn.
+struct Layout {
+    std::size_t queryShift = 0, itemShift = 0;
+    std::size_t from = 0, to = 1;
+    int noteWidth = 0, pitchHeight = 0;
+    int lowest = 60, highest = 60;
+    int queryTop = 0, itemTop = 0, stripHeight = 0;
 
-    int x(std::size_t index, std::size_t shift) const {
-        return labelWidth + static_cast<int>(index + shift) * noteWidth;
+    int x(std::size_t column) const {
+        return axisWidth + static_cast<int>(column - from) * noteWidth;
     }
     int y(int pitch, int top) const { return top + (highest - pitch) * pitchHeight; }
+    int rollWidth() const { return static_cast<int>(to - from) * noteWidth; }
 };
 
-layout layOut(Sequence query, Sequence item, const Alignment& alignment) {
-    layout l{};
-    // The shorter strip moves right, towards lining its first pair up with its partner, as far
-    // as it stays within the longer one.
-    const std::size_t across = std::max({query.size(), item.size(), std::size_t{1}});
-    l.queryShift = l.itemShift = 0;
+// The columns: for a global alignment the shorter strip moves right, towards lining its first
+// pair up with its partner, as far as it stays within the longer one; for a local one the query
+// sits over its passage, and the item is cut to the passage with context on each side.
+Layout columnsOf(Sequence query, Sequence item, const Alignment& alignment, bool local) {
+    Layout l;
+    const std::size_t m = query.size(), n = item.size();
+    if (local && !alignment.pairs.empty()) {
+        const auto [p, j] = alignment.pairs.front();
+        const std::size_t last = alignment.pairs.back().second;
+        l.queryShift = j > p ? j - p : 0;
+        l.itemShift = p > j ? p - j : 0;
+        const std::size_t start = l.itemShift + j, end = l.itemShift + last + 1;
+        l.from = std::min(l.queryShift,
+                          std::max(l.itemShift, start > localContext ? start - localContext : 0));
+        l.to = std::max(l.queryShift + m, std::min(l.itemShift + n, end + localContext));
+        return l;
+    }
+    const std::size_t across = std::max({m, n, std::size_t{1}});
     if (!alignment.pairs.empty()) {
         const auto [p, j] = alignment.pairs.front();
-        if (j > p) l.queryShift = std::min(j - p, across - query.size());
-        else l.itemShift = std::min(p - j, across - item.size());
+        if (j > p) l.queryShift = std::min(j - p, across - m);
+        else l.itemShift = std::min(p - j, across - n);
     }
-    l.noteWidth = static_cast<int>(std::clamp<std::size_t>(widestRoll / across, 2, 16));
+    l.to = across;
+    return l;
+}
+
+Layout layOut(Sequence query, Sequence item, const Alignment& alignment, bool local) {
+    Layout l = columnsOf(query, item, alignment, local);
+    const DrawnNotes drawn = drawnItemNotes(query, item, alignment, local);
+    l.noteWidth = static_cast<int>(std::clamp<std::size_t>(
+        widestRoll / std::max<std::size_t>(1, l.to - l.from), minNoteWidth, widestNote));
     // Pitches as drawn: the item's, and the query's moved by the transposition.
-    l.lowest = 255;
-    l.highest = 0;
-    for (std::uint8_t c : item) {
-        l.lowest = std::min<int>(l.lowest, c);
-        l.highest = std::max<int>(l.highest, c);
+    int lowest = 1000, highest = -1000;
+    for (std::size_t j = drawn.first; j < drawn.last; ++j) {
+        lowest = std::min<int>(lowest, item[j]);
+        highest = std::max<int>(highest, item[j]);
     }
-    for (std::uint8_t c : query) {
+    for (const std::uint8_t c : query) {
         const int shifted = static_cast<int>(c) + alignment.transposition;
-        l.lowest = std::min(l.lowest, shifted);
-        l.highest = std::max(l.highest, shifted);
+        lowest = std::min(lowest, shifted);
+        highest = std::max(highest, shifted);
     }
-    if (l.lowest > l.highest) l.lowest = l.highest = 60;  // nothing to draw
+    if (lowest <= highest) {
+        l.lowest = lowest;
+        l.highest = highest;
+    }
     const int range = l.highest - l.lowest + 1;
-    // At least 3 pixels a semitone, so that a note of a long melody is still a visible mark.
-    l.pitchHeight = std::clamp(150 / range, 3, 8);
+    l.pitchHeight = std::clamp(180 / range, 5, 14);
     l.stripHeight = range * l.pitchHeight;
-    l.queryTop = margin + captionHeight;
+    l.queryTop = margin + captionHeight + nameHeight;
     l.itemTop = l.queryTop + l.stripHeight + gapHeight;
     return l;
 }
@@ -82,37 +120,108 @@ void append(std::string& out, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) out += part;
 }
 
-// Light lines at every C, so that pitches can be read off both strips.
-void drawGrid(std::string& out, const layout& l, int top, int width) {
+std::string number(long long value) { return std::to_string(value); }
+
+void rect(std::string& out, const std::string& attributes, int x, int y, int width, int height,
+          const char* fill) {
+    append(out, {"<rect", attributes, " x=\"", number(x), "\" y=\"", number(y), "\" width=\"",
+                 number(width), "\" height=\"", number(height), "\" fill=\"", fill, "\"/>"});
+}
+
+void line(std::string& out, const std::string& attributes, int x1, int y1, int x2, int y2,
+          const char* colour) {
+    append(out, {"<line", attributes, " x1=\"", number(x1), "\" y1=\"", number(y1), "\" x2=\"",
+                 number(x2), "\" y2=\"", number(y2), "\" stroke=\"", colour, "\"/>"});
+}
+
+void text(std::string& out, int x, int y, const std::string& words, const char* anchor = "start",
+          const char* extra = "") {
+    append(out, {"<text x=\"", number(x), "\" y=\"", number(y), "\" text-anchor=\"", anchor, "\"",
+                 extra, ">", words, "</text>"});
+}
+
+bool isBlackKey(int pitch) {
+    const int step = ((pitch % 12) + 12) % 12;
+    return step == 1 || step == 3 || step == 6 || step == 8 || step == 10;
+}
+
+// The background of one strip as a piano roll: the rows of the black keys shaded, a line under
+// every C, and the pitch axis at the left: a tick per semitone, the name of every C, of every E
+// and G too where the rows leave room, and of every natural note where they are tall.
+void drawStrip(std::string& out, const Layout& l, int top) {
+    const int width = l.rollWidth();
+    rect(out, " class=\"strip\"", axisWidth, top, width, l.stripHeight, stripColour);
     for (int pitch = l.lowest; pitch <= l.highest; ++pitch) {
-        if (pitch % 12 != 0) continue;
-        const std::string y = std::to_string(l.y(pitch, top) + l.pitchHeight);
-        append(out, {"<line x1=\"", std::to_string(labelWidth), "\" y1=\"", y, "\" x2=\"",
-                     std::to_string(labelWidth + width), "\" y2=\"", y, "\" stroke=\"", gridColour,
-                     "\"/>"});
+        const int y = l.y(pitch, top);
+        if (isBlackKey(pitch)) rect(out, "", axisWidth, y, width, l.pitchHeight, blackKeyColour);
+        const bool c = ((pitch % 12) + 12) % 12 == 0;
+        if (c) line(out, "", axisWidth, y + l.pitchHeight, axisWidth + width, y + l.pitchHeight,
+                    octaveColour);
+        const int middle = y + l.pitchHeight / 2;
+        line(out, " class=\"tick\"", axisWidth - (c ? 7 : 3), middle, axisWidth, middle,
+             axisColour);
+        const int step = ((pitch % 12) + 12) % 12;
+        const bool named = c || (l.pitchHeight >= 11 && !isBlackKey(pitch)) ||
+                           (l.pitchHeight >= 6 && (step == 4 || step == 7));
+        if (named)
+            text(out, axisWidth - 9, middle + 4, noteName(pitch), "end",
+                 " class=\"pitch-label\" font-size=\"11\" fill=\"#333333\"");
+    }
+    line(out, "", axisWidth, top, axisWidth, top + l.stripHeight, axisColour);
+}
+
+// The item's note numbers (from 1) below its strip: every step notes, step the first of 1, 2, 5,
+// 10 that keeps the labels 40 pixels apart, and the first note drawn when the next label is far
+// enough from it.
+void drawNoteNumbers(std::string& out, const Layout& l, const DrawnNotes& drawn) {
+    const std::size_t width = static_cast<std::size_t>(l.noteWidth);
+    std::size_t step = 1;
+    for (const std::size_t candidate : {1, 2, 5, 10}) {
+        step = candidate;
+        if (step * width >= 40) break;
+    }
+    const int top = l.itemTop + l.stripHeight;
+    text(out, margin, top + 15, "note", "start", " font-size=\"11\" fill=\"#333333\"");
+    for (std::size_t j = drawn.first; j < drawn.last; ++j) {
+        const std::size_t past = (j + 1) % step;
+        if (past != 0 && (j != drawn.first || (step - past) * width < 40)) continue;
+        const int x = l.x(l.itemShift + j) + l.noteWidth / 2;
+        line(out, "", x, top, x, top + 4, axisColour);
+        text(out, x, top + 15, number(static_cast<long long>(j + 1)), "middle",
+             " class=\"index-label\" font-size=\"11\" fill=\"#333333\"");
     }
 }
 
-// The notes of one strip, each moved by transposition and offset notes to the right.
-void drawNotes(std::string& out, const layout& l, Sequence notes, int transposition,
-               std::size_t offset, int top, const std::vector<bool>& matched, const char* strip) {
-    // Notes a pixel apart while there is room; narrower ones touch, as a gap would leave a
-    // one-pixel speck per note.
-    const int width = l.noteWidth >= 4 ? l.noteWidth - 1 : l.noteWidth;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const bool isMatched = matched[i];
+// The notes of one strip from first to last, each moved by transposition, note i in column
+// shift + i; those outside passage (first to last, excluded) are context.
+void drawNotes(std::string& out, const Layout& l, Sequence notes, DrawnNotes drawn,
+               DrawnNotes passage, int transposition, std::size_t shift, int top,
+               const std::vector<bool>& matched, const char* strip) {
+    // Two pixels apart, so that neighbours on one pitch read as separate notes.
+    const int width = l.noteWidth - 2;
+    for (std::size_t i = drawn.first; i < drawn.last; ++i) {
+        const bool context = i < passage.first || i >= passage.last;
+        const char* kind = context ? " context" : matched[i] ? " matched" : " unmatched";
+        const char* fill = context     ? alignmentColours.context
+                           : matched[i] ? alignmentColours.matched
+                                        : alignmentColours.unmatched;
         const int pitch = static_cast<int>(notes[i]) + transposition;
-        append(out, {"<rect class=\"note ", strip, isMatched ? " matched" : " unmatched",
-                     "\" data-pitch=\"", std::to_string(pitch), "\" x=\"",
-                     std::to_string(l.x(i, offset)), "\" y=\"", std::to_string(l.y(pitch, top)),
-                     "\" width=\"",
-                     std::to_string(width), "\" height=\"", std::to_string(l.pitchHeight),
-                     "\" fill=\"",
-                     isMatched ? alignmentColours.matched : alignmentColours.unmatched, "\"/>"});
+        append(out, {"<rect class=\"note ", strip, kind, "\" data-pitch=\"", number(pitch),
+                     "\" x=\"", number(l.x(shift + i) + 1), "\" y=\"", number(l.y(pitch, top)),
+                     "\" width=\"", number(width), "\" height=\"", number(l.pitchHeight),
+                     "\" rx=\"2\" fill=\"", fill, "\"/>"});
     }
 }
 
 }  // namespace
+
+DrawnNotes drawnItemNotes(Sequence query, Sequence item, const Alignment& alignment, bool local) {
+    const Layout l = columnsOf(query, item, alignment, local);
+    DrawnNotes drawn;
+    drawn.first = std::min(item.size(), l.from > l.itemShift ? l.from - l.itemShift : 0);
+    drawn.last = std::max(drawn.first, std::min(item.size(), l.to - l.itemShift));
+    return drawn;
+}
 
 std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignment, bool local) {
     // The strips span every pitch drawn, so a transposition beyond the byte range would make a
@@ -122,11 +231,10 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     for (const auto& [p, j] : alignment.pairs)
         if (p >= query.size() || j >= item.size())
             throw std::invalid_argument("alignmentSvg: a pair lies outside the sequences");
-    const layout l = layOut(query, item, alignment);
-    const std::size_t across = std::max(query.size(), item.size());
-    const int rollWidth = static_cast<int>(across) * l.noteWidth;
-    const int width = labelWidth + rollWidth + margin;
-    const int height = l.itemTop + l.stripHeight + margin;
+    const Layout l = layOut(query, item, alignment, local);
+    const DrawnNotes drawn = drawnItemNotes(query, item, alignment, local);
+    const int width = axisWidth + l.rollWidth() + margin;
+    const int height = l.itemTop + l.stripHeight + indexHeight + margin;
 
     std::vector<bool> queryMatched(query.size(), false), itemMatched(item.size(), false);
     for (const auto& [p, j] : alignment.pairs) {
@@ -135,55 +243,56 @@ std::string alignmentSvg(Sequence query, Sequence item, const Alignment& alignme
     }
 
     std::string caption = "transposition " + signedNumber(alignment.transposition) +
-                          ", distance " + std::to_string(alignment.distance) + ", " +
-                          std::to_string(alignment.pairs.size()) + " matched notes";
+                          ", distance " + number(alignment.distance) + ", " +
+                          number(static_cast<long long>(alignment.pairs.size())) +
+                          " matched notes";
     if (local && !alignment.pairs.empty())
-        caption += ", item notes " + std::to_string(alignment.pairs.front().second + 1) + " to " +
-                   std::to_string(alignment.pairs.back().second + 1);
+        caption += ", item notes " + number(static_cast<long long>(alignment.pairs.front().second + 1)) +
+                   " to " + number(static_cast<long long>(alignment.pairs.back().second + 1)) +
+                   " of " + number(static_cast<long long>(item.size()));
 
     std::string out;
     append(out, {"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"alignment\" width=\"",
-                 std::to_string(width), "\" height=\"", std::to_string(height),
-                 "\" viewBox=\"0 0 ", std::to_string(width), " ", std::to_string(height),
+                 number(width), "\" height=\"", number(height), "\" viewBox=\"0 0 ",
+                 number(width), " ", number(height),
                  "\" role=\"img\" font-family=\"sans-serif\" font-size=\"12\">"});
     append(out, {"<title>", caption, "</title>"});
-    append(out, {"<text x=\"", std::to_string(margin), "\" y=\"", std::to_string(margin + 12),
-                 "\" fill=\"#000000\">", caption, "</text>"});
+    text(out, margin, margin + 13, caption, "start", " fill=\"#000000\"");
 
-    for (const int top : {l.queryTop, l.itemTop})
-        append(out, {"<rect class=\"strip\" x=\"", std::to_string(labelWidth), "\" y=\"",
-                     std::to_string(top), "\" width=\"", std::to_string(rollWidth),
-                     "\" height=\"", std::to_string(l.stripHeight), "\" fill=\"", stripColour,
-                     "\"/>"});
+    drawStrip(out, l, l.queryTop);
+    drawStrip(out, l, l.itemTop);
     if (local && !alignment.pairs.empty()) {
-        const int from = l.x(alignment.pairs.front().second, l.itemShift);
-        const int to = l.x(alignment.pairs.back().second + 1, l.itemShift);
-        append(out, {"<rect class=\"stretch\" x=\"", std::to_string(from), "\" y=\"",
-                     std::to_string(l.itemTop - 4), "\" width=\"", std::to_string(to - from),
-                     "\" height=\"", std::to_string(l.stripHeight + 8), "\" fill=\"",
-                     alignmentColours.stretch, "\" fill-opacity=\"0.3\"/>"});
+        const int from = l.x(l.itemShift + alignment.pairs.front().second);
+        const int to = l.x(l.itemShift + alignment.pairs.back().second + 1);
+        append(out, {"<rect class=\"stretch\" x=\"", number(from), "\" y=\"",
+                     number(l.itemTop - 4), "\" width=\"", number(to - from), "\" height=\"",
+                     number(l.stripHeight + 8), "\" fill=\"", alignmentColours.stretch,
+                     "\" fill-opacity=\"0.3\"/>"});
     }
-    drawGrid(out, l, l.queryTop, rollWidth);
-    drawGrid(out, l, l.itemTop, rollWidth);
-    const int labelBaseline = l.stripHeight / 2 + 4;
-    append(out, {"<text x=\"", std::to_string(margin), "\" y=\"",
-                 std::to_string(l.queryTop + labelBaseline), "\" fill=\"#000000\">query ",
-                 signedNumber(alignment.transposition), "</text>"});
-    append(out, {"<text x=\"", std::to_string(margin), "\" y=\"",
-                 std::to_string(l.itemTop + labelBaseline), "\" fill=\"#000000\">item</text>"});
+    text(out, axisWidth, l.queryTop - 5,
+         alignment.transposition == 0
+             ? std::string("query")
+             : "query, moved " + signedNumber(alignment.transposition) + " semitones",
+         "start", " font-weight=\"600\" fill=\"#000000\"");
+    text(out, margin, l.itemTop - 6, "item", "start", " font-weight=\"600\" fill=\"#000000\"");
+    drawNoteNumbers(out, l, drawn);
 
-    // One line per pair, from the bottom of the query strip to the top of the item strip.
+    // One line per pair, from the bottom of the query strip to the top of the item strip. The
+    // pairs increase in both strips, so the lines never cross, and notes of at least
+    // minNoteWidth pixels keep neighbouring lines apart.
     const int half = l.noteWidth / 2;
-    const std::string fromY = std::to_string(l.queryTop + l.stripHeight);
-    const std::string toY = std::to_string(l.itemTop);
+    const int fromY = l.queryTop + l.stripHeight, toY = l.itemTop;
     for (const auto& [p, j] : alignment.pairs)
-        append(out, {"<line class=\"pair\" x1=\"", std::to_string(l.x(p, l.queryShift) + half),
-                     "\" y1=\"", fromY, "\" x2=\"", std::to_string(l.x(j, l.itemShift) + half),
-                     "\" y2=\"", toY, "\" stroke=\"", alignmentColours.pair, "\"/>"});
+        line(out, " class=\"pair\" stroke-width=\"1.5\"", l.x(l.queryShift + p) + half, fromY,
+             l.x(l.itemShift + j) + half, toY, alignmentColours.pair);
 
-    drawNotes(out, l, query, alignment.transposition, l.queryShift, l.queryTop, queryMatched,
-              "query");
-    drawNotes(out, l, item, 0, l.itemShift, l.itemTop, itemMatched, "item");
+    // Around a local passage the item's notes are context; every other note is matched or not.
+    DrawnNotes passage = drawn;
+    if (local && !alignment.pairs.empty())
+        passage = {alignment.pairs.front().second, alignment.pairs.back().second + 1};
+    drawNotes(out, l, query, {0, query.size()}, {0, query.size()}, alignment.transposition,
+              l.queryShift, l.queryTop, queryMatched, "query");
+    drawNotes(out, l, item, drawn, passage, 0, l.itemShift, l.itemTop, itemMatched, "item");
     out += "</svg>";
     return out;
 }

@@ -25,7 +25,10 @@ std::vector<std::string> resultHeader(Measure measure) {
     if (measure == Measure::occurrences) fields.push_back("occurrences");
     fields.push_back("distance");
     fields.push_back("transposition");
-    if (measureHasEnd(measure)) fields.push_back("end");
+    if (measureHasEnd(measure)) {
+        fields.push_back("start");
+        fields.push_back("end");
+    }
     fields.push_back("query_length");
     fields.push_back("item_length");
     return fields;
@@ -44,7 +47,10 @@ std::vector<std::string> resultFields(std::size_t rank, const std::string& query
                                      : std::to_string(score.distance);
     fields.push_back(closest ? distance : "");
     fields.push_back(closest ? std::to_string(score.transposition) : "");
-    if (measureHasEnd(measure)) fields.push_back(closest ? std::to_string(score.end) : "");
+    if (measureHasEnd(measure)) {
+        fields.push_back(closest ? std::to_string(score.start) : "");
+        fields.push_back(closest ? std::to_string(score.end) : "");
+    }
     fields.push_back(std::to_string(score.queryLength));
     fields.push_back(std::to_string(score.itemLength));
     return fields;

@@ -9,7 +9,7 @@
 
 namespace tindel::detail {
 
-// Whether the measure's results have an end column: local and occurrences.
+// Whether the measure's results have start and end columns: local and occurrences.
 bool measureHasEnd(Measure measure);
 
 // Whether a score has a closest passage with its distance, transposition and end: all but an
@@ -21,12 +21,12 @@ bool hasClosest(const Score& score);
 std::string formatValue(const Score& score, Measure measure);
 
 // The column names: rank, query, item, occurrences (that measure only), distance,
-// transposition, end (local and occurrences), query_length, item_length.
+// transposition, start and end (local and occurrences), query_length, item_length.
 std::vector<std::string> resultHeader(Measure measure);
 
 // The fields of one result under resultHeader: its rank, the query's and the item's paths
-// escaped as printablePath does, then the score's columns; distance, transposition and end are
-// empty for a score without a closest passage.
+// escaped as printablePath does, then the score's columns; distance, transposition, start and
+// end are empty for a score without a closest passage.
 std::vector<std::string> resultFields(std::size_t rank, const std::string& queryPath,
                                       const Ranked& item, Measure measure);
 

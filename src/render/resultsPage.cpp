@@ -65,9 +65,7 @@ std::string shownPath(const std::string& path) { return escaped(printablePath(pa
 
 // A MIDI note number with its name, such as "60 (C4)".
 std::string pitchName(int pitch) {
-    static const char* const names[12] = {"C",  "C#", "D",  "D#", "E",  "F",
-                                          "F#", "G",  "G#", "A",  "A#", "B"};
-    return std::to_string(pitch) + " (" + names[pitch % 12] + std::to_string(pitch / 12 - 1) + ")";
+    return std::to_string(pitch) + " (" + detail::noteName(pitch) + ")";
 }
 
 // The measure in words, as HTML.
@@ -98,7 +96,10 @@ void writeKey(std::ostream& out, bool local) {
     item("", alignmentColours.matched, "matched note");
     item(" line", alignmentColours.pair, "line joining a matched pair");
     item("", alignmentColours.unmatched, "unmatched note");
-    if (local) item("", alignmentColours.stretch, "the matching stretch of the item");
+    if (local) {
+        item("", alignmentColours.stretch, "the item's passage nearest to the query");
+        item("", alignmentColours.context, "the item's notes around it");
+    }
     out << "</ul>\n";
 }
 
@@ -201,8 +202,12 @@ void writeResultsPage(const std::vector<PageQuery>& queries, const RankOptions& 
         << measureHtml(options) << "; "
         << (options.limit == 0 ? std::string("every item")
                                : "the best " + std::to_string(options.limit))
-        << " per query. In each drawing the query (above) is shifted by the transposition onto "
-           "the item's pitches (below); note index runs across, pitch up.</p>\n";
+        << " per query. In each drawing the query (above) is moved by the transposition onto "
+           "the item's pitches (below); notes run across, pitch up (C4 = 60)"
+        << (local ? "; the item is shown around its passage nearest to the query, at the "
+                    "query's scale"
+                  : "")
+        << ".</p>\n";
     writeKey(out, local);
     out << "</header>\n";
     handOn();

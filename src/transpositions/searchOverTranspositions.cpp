@@ -1,7 +1,9 @@
 #include "transpositions/searchOverTranspositions.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "distance/passageBits.h"
 #include "search/denseSearch.h"
 #include "search/sparseSearch.h"
 
@@ -74,6 +76,28 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
         fillSearchTable(A, B, m, n, D, t, cancel);
         keepBest(n, D[m], t, ends);
     });
+    return ends;
+}
+
+std::vector<leastDistance> bitParallelEndsOverTranspositions(
+    const unsigned char* A, const unsigned char* B, int m, int n,
+    const matchingTranspositions& matching, const tindel::detail::Cancel& cancel) {
+    std::vector<leastDistance> ends(static_cast<size_t>(n) + 1, noTransposition);
+    const bitMasks masks = makeBitMasks(A + 1, static_cast<size_t>(m));
+    std::vector<int> searched;
+    forMatchingTranspositions(denseSearched(m, matching), [&](int t) { searched.push_back(t); });
+    // Several transpositions at a time, lane l's distance at end j in distance[l * n + j]: one
+    // unused entry first, so that each lane reads as the dense table's last row does.
+    const std::size_t lanes = passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n);
+    std::vector<int> distance(lanes * row + 1);
+    for (std::size_t first = 0; first < searched.size(); first += lanes) {
+        stopIfRequested(cancel);
+        const std::size_t count = std::min(lanes, searched.size() - first);
+        passageDistancesBatch(masks, static_cast<size_t>(m), B + 1, row, searched.data() + first,
+                              count, distance.data() + 1);
+        for (std::size_t l = 0; l < count; ++l)
+            keepBest(n, distance.data() + l * row, searched[first + l], ends);
+    }
     return ends;
 }
 

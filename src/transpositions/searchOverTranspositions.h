@@ -49,4 +49,10 @@ std::vector<leastDistance> denseEndsOverTranspositions(const unsigned char* A,
                                                        const matchingTranspositions& matching,
                                                        const tindel::detail::Cancel& cancel = {});
 
+// The same distances by the bit-parallel kernel (distance/passageBits.h), equal to those of
+// denseEndsOverTranspositions entry for entry, reading A[1..m] and B[1..n] (padded buffers).
+std::vector<leastDistance> bitParallelEndsOverTranspositions(
+    const unsigned char* A, const unsigned char* B, int m, int n,
+    const matchingTranspositions& matching, const tindel::detail::Cancel& cancel = {});
+
 }  // namespace tindel::detail

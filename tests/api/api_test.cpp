@@ -183,7 +183,7 @@ TEST(SearchOccurrences, BothMethodsEqualTheReference) {
         {"random, 70 in 100", randomBytes(random, 70, 0, 2), randomBytes(random, 100, 0, 3), 30},
     };
     for (const Case& c : cases)
-        for (Method method : denseAndSparse) {
+        for (Method method : {Method::dense, Method::sparse, Method::bitParallel}) {
             SCOPED_TRACE(std::string(c.name) + ", " + nameOf(method));
             expectOccurrences(
                 tindel::searchOccurrences(c.pattern, c.text, c.k, method),
@@ -219,10 +219,15 @@ TEST(Methods, AgreeWithEachOtherOnRandomPairs) {
         ASSERT_EQ(tindel::gapLimitedDistance(a, b, alpha, Method::sparse),
                   tindel::gapLimitedDistance(a, b, alpha, Method::dense));
 
+        // The two searches agree for k < m only, so not for an empty pattern.
         const int k = a.empty() ? 0 : draw(0, static_cast<int>(a.size()) - 1);
         const auto sparse = tindel::searchOccurrences(a, b, k, Method::sparse);
         const auto dense = tindel::searchOccurrences(a, b, k, Method::dense);
-        expectOccurrences(sparse, dense);
+        if (!a.empty()) expectOccurrences(sparse, dense);
+        // The kernel lists what the dense table lists for every k, k >= m included.
+        const int anyK = draw(-1, static_cast<int>(a.size()) + 1);
+        expectOccurrences(tindel::searchOccurrences(a, b, anyK, Method::bitParallel),
+                          tindel::searchOccurrences(a, b, anyK, Method::dense));
     }
 }
 
@@ -245,9 +250,9 @@ TEST(Errors, MethodsNotOfferedSaySo) {
         const std::string name = "Method::" + nameOf(method);
         expectInvalid([&] { tindel::gapLimitedDistance(a, b, 2, method); }, "gapLimitedDistance",
                       name);
-        expectInvalid([&] { tindel::searchOccurrences(a, b, 1, method); }, "searchOccurrences",
-                      name);
     }
+    expectInvalid([&] { tindel::searchOccurrences(a, b, 1, Method::sparseFast); },
+                  "searchOccurrences", "Method::sparseFast");
     const Method unknown = static_cast<Method>(17);
     expectInvalid([&] { tindel::indelDistance(a, b, unknown); }, "indelDistance", "Method(17)");
     expectInvalid([&] { tindel::transpositionInvariantDistance(a, b, unknown); },
@@ -297,6 +302,8 @@ TEST(Errors, TooLongSequencesAreRefusedUnread) {
         expectInvalid([&] { tindel::searchOccurrences(small, huge, 1, method); },
                       "searchOccurrences", "sequence text " + size);
     }
+    expectInvalid([&] { const tindel::PreparedQuery query(huge); }, "PreparedQuery",
+                  "sequence query " + size);
     munmap(reserved, tooLong);
 }
 

@@ -1,4 +1,4 @@
-// Compares melodies through the installed tindel library, as the README's example does.
+// Compares melodies through the installed tindel library, as the example of docs/library.md does.
 #include <tindel/tindel.h>
 
 #include <cstdint>

@@ -1,6 +1,7 @@
-// Fuzzes the whole computation on short sequences: every distance and search function, and
-// every line of the report over all transpositions, against the others and against the plain
-// table references, aborting on the first disagreement.
+// Fuzzes the whole computation on short sequences: every distance and search function (the
+// bit-parallel search kernel against the dense table), and every line of the report over all
+// transpositions, against the others and against the plain table references, aborting on the
+// first disagreement.
 //
 // Input layout: byte 0 picks k, byte 1 alpha, byte 2 the alphabets of A and B, byte 3 the length
 // of A; the remaining bytes are A's symbols and then B's (at most 48 each, so that one execution
@@ -16,6 +17,7 @@
 #include "distance/bitParallel.h"
 #include "distance/denseGapLimited.h"
 #include "distance/denseIndel.h"
+#include "distance/passageBits.h"
 #include "distance/sparseDistance.h"
 #include "distance/sparseFast.h"
 #include "distance/sparseGapLimited.h"
@@ -208,8 +210,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         poison(D, m, n);
         fillSearchTable(A.data(), B.data(), m, n, D, t);
         sparseEndDistances(m, n, &Mt[t + 256], ends.data());
+        // The bit-parallel kernel's last row, alone and as one lane among several.
+        std::vector<int> kernel(static_cast<size_t>(n) + 1, -1);
+        passageDistances(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), t,
+                         kernel.data() + 1);
+        const int lanes[] = {t - 1, t, 300};
+        std::vector<int> batched(3 * static_cast<size_t>(n) + 1, -1);
+        const std::size_t count = std::min<std::size_t>(3, passageBatch(static_cast<size_t>(m)));
+        passageDistancesBatch(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), lanes,
+                              count, batched.data() + 1);
         for (int j = 1; j <= n; ++j) {
             require(D[m][j] == any[j], "the dense search table differs from the reference");
+            require(kernel[j] == any[j], "the bit-parallel search kernel differs from the table");
+            require(count < 2 || batched[static_cast<size_t>(n) + j] == any[j],
+                    "a lane of the bit-parallel search kernel differs from the table");
             require(ends[j] == matched[j], "a sparse end distance differs from the reference");
             if (isBetter(any[j], t, expectedDense[j])) expectedDense[j] = {any[j], t};
             if (isBetter(matched[j], t, expectedSparse[j])) expectedSparse[j] = {matched[j], t};
@@ -246,12 +260,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<leastDistance> denseEnds =
         denseEndsOverTranspositions(A.data(), B.data(), m, n, D, matching);
     const std::vector<leastDistance> sparseEnds = sparseEndsOverTranspositions(m, n, Mt);
+    const std::vector<leastDistance> kernelEnds =
+        bitParallelEndsOverTranspositions(A.data(), B.data(), m, n, matching);
     require(denseEnds.size() == static_cast<size_t>(n) + 1 && sparseEnds.size() == denseEnds.size(),
             "an end list does not cover 0..n");
     for (int j = 1; j <= n; ++j) {
         require(denseEnds[j].distance == expectedDense[j].distance &&
                     denseEnds[j].transposition == expectedDense[j].transposition,
                 "the best dense end distance differs from the reference");
+        require(kernelEnds[j].distance == expectedDense[j].distance &&
+                    kernelEnds[j].transposition == expectedDense[j].transposition,
+                "the best bit-parallel end distance differs from the dense table's");
         require(sparseEnds[j].distance == expectedSparse[j].distance &&
                     sparseEnds[j].transposition == expectedSparse[j].transposition,
                 "the best sparse end distance differs from the reference");

@@ -62,6 +62,11 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
     const std::vector<Melody> items = collection(300, 77);
     const std::vector<tindel::Sequence> choices = views(items);
     const Melody query = items[5];
+    // The prepared query keeps its own copy: the buffer it was made from is gone.
+    const tindel::PreparedQuery prepared = [&] {
+        const Melody copy = query;
+        return tindel::PreparedQuery(copy);
+    }();
     for (const Measure measure :
          {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
         // Every score, ordered by score and then index: the ranking to expect.
@@ -86,24 +91,87 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
                     options.prune = prune;
                     options.workers = workers;
                     expectSameRanking(tindel::extract(query, choices, options), expected);
+                    expectSameRanking(tindel::extract(prepared, choices, options), expected);
                 }
+        }
+    }
+}
+
+// A cutoff keeps exactly the scores within it, whatever the pruning, the limit and the threads:
+// the bar it starts the pruning from never drops a score that lies within it, also at the
+// cutoff itself and for normalized cutoffs between two fractions.
+TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
+    const std::vector<Melody> items = collection(200, 31);
+    const std::vector<tindel::Sequence> choices = views(items);
+    const Melody query = items[7];
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+        std::vector<Ranked> all;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
+        std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
+            return tindel::compareScores(a.score, b.score, measure) < 0;
+        });
+        std::vector<double> cutoffs = {-1, 1e300};
+        for (const std::size_t at : {std::size_t{3}, all.size() / 2})
+            for (const double nudge : {0.0, -1e-9, 0.5})
+                cutoffs.push_back(tindel::scoreValue(all[at].score, measure) + nudge);
+        for (const double cutoff : cutoffs) {
+            std::vector<Ranked> within;
+            for (const Ranked& each : all) {
+                const double value = tindel::scoreValue(each.score, measure);
+                if (measure == Measure::occurrences ? value >= cutoff : value <= cutoff)
+                    within.push_back(each);
+            }
+            for (const std::size_t limit : {std::size_t{0}, std::size_t{5}})
+                for (const bool prune : {true, false})
+                    for (const int workers : {1, 8}) {
+                        SCOPED_TRACE(std::string(tindel::measureName(measure)) + " cutoff " +
+                                     std::to_string(cutoff) + " limit " + std::to_string(limit) +
+                                     " workers " + std::to_string(workers) +
+                                     (prune ? " pruned" : ""));
+                        tindel::RankOptions options;
+                        options.measure = measure;
+                        options.k = 3;
+                        options.limit = limit;
+                        options.prune = prune;
+                        options.workers = workers;
+                        options.cutoff = cutoff;
+                        const std::vector<Ranked> expected(
+                            within.begin(), limit == 0 || within.size() < limit
+                                                ? within.end()
+                                                : within.begin() + static_cast<long>(limit));
+                        expectSameRanking(tindel::extract(query, choices, options), expected);
+                    }
         }
     }
 }
 
 TEST(Collections, CdistHoldsEveryPairwiseScore) {
     const std::vector<Melody> queries = collection(7, 5), items = collection(40, 6);
-    for (const Measure measure : {Measure::global, Measure::local, Measure::occurrences}) {
+    const std::vector<tindel::PreparedQuery> prepared(queries.begin(), queries.end());
+    const auto expectSame = [](const tindel::Score& got, const tindel::Score& expected) {
+        EXPECT_EQ(got.distance, expected.distance);
+        EXPECT_EQ(got.transposition, expected.transposition);
+        EXPECT_EQ(got.end, expected.end);
+        EXPECT_EQ(got.occurrences, expected.occurrences);
+    };
+    for (const Measure measure :
+         {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
+        SCOPED_TRACE(std::string(tindel::measureName(measure)));
         const std::vector<tindel::Score> matrix =
             tindel::cdist(views(queries), views(items), measure, 2, 4);
+        const std::vector<tindel::Score> fromPrepared =
+            tindel::cdist(prepared, views(items), measure, 2, 4);
         ASSERT_EQ(matrix.size(), queries.size() * items.size());
+        ASSERT_EQ(fromPrepared.size(), matrix.size());
         for (std::size_t q = 0; q < queries.size(); ++q)
             for (std::size_t c = 0; c < items.size(); ++c) {
                 const tindel::Score expected = tindel::score(queries[q], items[c], measure, 2);
-                const tindel::Score& got = matrix[q * items.size() + c];
-                EXPECT_EQ(got.distance, expected.distance);
-                EXPECT_EQ(got.transposition, expected.transposition);
-                EXPECT_EQ(got.occurrences, expected.occurrences);
+                expectSame(matrix[q * items.size() + c], expected);
+                expectSame(fromPrepared[q * items.size() + c], expected);
+                for (const bool prune : {true, false})
+                    expectSame(tindel::score(prepared[q], items[c], measure, 2, prune), expected);
             }
     }
 }

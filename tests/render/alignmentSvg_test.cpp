@@ -1,6 +1,7 @@
 // The drawing of an alignment: one note per symbol, one joining line per pair, matched notes
 // coloured and placed at the pitch they are compared at, the stretch only for local alignments,
-// and a width that fits a laptop screen for 600 notes.
+// notes never narrower than a readable width, a pitch axis named from the pitches drawn, and a
+// local alignment drawn around its passage at the query's scale.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -81,15 +82,88 @@ TEST(AlignmentSvg, TheQueryIsDrawnTransposed) {
     for (const auto& [p, j] : alignment.pairs) EXPECT_EQ(itemNotes[j].y - queryNotes[p].y, between);
 }
 
-TEST(AlignmentSvg, SixHundredNotesFitALaptopScreen) {
+// The x of every note of a strip, in order.
+std::vector<int> xsOf(const std::string& svg, const std::string& strip) {
+    std::vector<int> xs;
+    const std::string tag = "<rect class=\"note " + strip;
+    for (std::size_t at = svg.find(tag); at != std::string::npos; at = svg.find(tag, at + 1))
+        xs.push_back(attribute(svg, tag, "x", at));
+    return xs;
+}
+
+// Up to 150 notes the drawing fits a laptop screen; beyond, notes keep their readable width and
+// the drawing grows (the page scrolls it).
+TEST(AlignmentSvg, NotesKeepAReadableWidth) {
     std::mt19937 random(600);
-    bytes a(600), b(600);
-    for (auto& c : a) c = static_cast<std::uint8_t>(48 + random() % 36);
-    for (auto& c : b) c = static_cast<std::uint8_t>(48 + random() % 36);
-    const tindel::Alignment alignment = tindel::align(a, b);
-    const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, false);
-    EXPECT_LE(attribute(svg, "<svg", "width"), 1280);
+    for (const std::size_t length : {5, 150, 600}) {
+        SCOPED_TRACE(length);
+        bytes a(length), b(length);
+        for (auto& c : a) c = static_cast<std::uint8_t>(48 + random() % 36);
+        for (auto& c : b) c = static_cast<std::uint8_t>(48 + random() % 36);
+        const tindel::Alignment alignment = tindel::align(a, b);
+        const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, false);
+        const std::vector<int> xs = xsOf(svg, "item");
+        ASSERT_EQ(xs.size(), length);
+        for (std::size_t j = 1; j < xs.size(); ++j)
+            EXPECT_GE(xs[j] - xs[j - 1], tindel::detail::minNoteWidth);
+        EXPECT_GE(attribute(svg, "<rect class=\"note", "width"), tindel::detail::minNoteWidth - 2);
+        if (length <= 150) {
+            EXPECT_LE(attribute(svg, "<svg", "width"), 1280);
+        }
+        EXPECT_GE(attribute(svg, "<svg", "width"),
+                  static_cast<int>(length) * tindel::detail::minNoteWidth);
+        EXPECT_EQ(count(svg, "<line class=\"pair\""), alignment.pairs.size());
+    }
+}
+
+// The pitch axis names every C drawn and no pitch outside the strips; every matched note and
+// every unmatched one has its own colour.
+TEST(AlignmentSvg, PitchAxisAndColours) {
+    const bytes query = {58, 60, 62, 61}, item = {50, 53, 55, 57, 72, 59, 30};
+    const tindel::Alignment alignment = tindel::align(query, item, -3);
+    ASSERT_EQ(alignment.pairs.size(), 3u);  // 55, 57, 59
+    const std::string svg = tindel::detail::alignmentSvg(query, item, alignment, false);
+    // Pitches 30 to 72 in both strips: C2 (36) to C5 (72) named twice each, F#1 never.
+    for (const char* name : {">C2<", ">C3<", ">C4<", ">C5<"}) EXPECT_EQ(count(svg, name), 2u) << name;
+    EXPECT_EQ(count(svg, ">C1<"), 0u);
+    EXPECT_EQ(count(svg, ">C6<"), 0u);
+    EXPECT_EQ(count(svg, "class=\"tick\""), 2u * (72 - 30 + 1));
+    EXPECT_EQ(count(svg, std::string(" matched\" data-pitch")), 6u);
+    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::detail::alignmentColours.matched + "\"/>"), 6u);
+    EXPECT_EQ(count(svg, std::string("fill=\"") + tindel::detail::alignmentColours.unmatched + "\"/>"),
+              query.size() + item.size() - 6);
+    EXPECT_EQ(tindel::detail::noteName(60), "C4");
+    EXPECT_EQ(tindel::detail::noteName(0), "C-1");
+    EXPECT_EQ(tindel::detail::noteName(70), "A#4");
+    EXPECT_EQ(tindel::detail::noteName(-1), "B-2");
+}
+
+// A phrase inside a long tune: the item is drawn from a little before its passage to a little
+// after, at the width of the query's notes, each pair's two notes one above the other; the
+// notes outside the passage are context, the unmatched ones inside it stand out.
+TEST(AlignmentSvg, LocalAlignmentDrawsThePassageAtTheQuerysScale) {
+    std::mt19937 random(15);
+    bytes tune(600);
+    for (auto& c : tune) c = static_cast<std::uint8_t>(55 + random() % 20);
+    bytes phrase(tune.begin() + 400, tune.begin() + 415);
+    for (auto& c : phrase) c = static_cast<std::uint8_t>(c + 3);
+    phrase[7] = 100;  // one wrong note
+    const tindel::Alignment alignment = tindel::alignLocal(phrase, tune);
+    ASSERT_EQ(alignment.transposition, -3);
+    ASSERT_EQ(alignment.pairs.size(), 14u);
+    const std::string svg = tindel::detail::alignmentSvg(phrase, tune, alignment, true);
+    const tindel::detail::DrawnNotes drawn = tindel::detail::drawnItemNotes(phrase, tune, alignment, true);
+    EXPECT_EQ(drawn.first, alignment.pairs.front().second - tindel::detail::localContext);
+    EXPECT_EQ(drawn.last, alignment.pairs.back().second + 1 + tindel::detail::localContext);
+    EXPECT_EQ(count(svg, "<rect class=\"note item"), drawn.last - drawn.first);
+    EXPECT_EQ(count(svg, "<rect class=\"note item context"), 2 * tindel::detail::localContext);
+    EXPECT_EQ(count(svg, "<rect class=\"note query unmatched"), 1u);
     EXPECT_EQ(count(svg, "<line class=\"pair\""), alignment.pairs.size());
+    EXPECT_NE(svg.find("item notes 401 to 415 of 600"), std::string::npos);
+    const std::vector<int> queryXs = xsOf(svg, "query"), itemXs = xsOf(svg, "item");
+    for (const auto& [p, j] : alignment.pairs) EXPECT_EQ(queryXs[p], itemXs[j - drawn.first]);
+    EXPECT_GE(queryXs[1] - queryXs[0], 20);  // wide notes: the drawing spans 47 of them
+    EXPECT_LE(attribute(svg, "<svg", "width"), 1280);
 }
 
 TEST(AlignmentSvg, RefusesWhatCannotBeDrawn) {
@@ -111,6 +185,7 @@ TEST(AlignmentSvg, EmptySequencesDrawEmptyStrips) {
         const tindel::Alignment alignment = tindel::alignLocal(a, b);
         const std::string svg = tindel::detail::alignmentSvg(a, b, alignment, true);
         EXPECT_EQ(count(svg, "<rect class=\"note"), a.size() + b.size());
+        EXPECT_EQ(count(svg, "<rect class=\"note item"), b.size());
         EXPECT_EQ(count(svg, "<line class=\"pair\""), 0u);
         EXPECT_EQ(count(svg, "class=\"stretch\""), 0u);
     }

@@ -1,8 +1,9 @@
 // The page of --html opened in a real browser: Debian's chromium, headless, renders the pages
 // that tindel-rank makes of a small collection written here; the rendered DOM must hold one
-// drawing per result with one joining line per pair of the library's alignment, show hostile
-// names as text, and the browser must report nothing on its console. A screenshot of the page
-// goes into the build folder for people to look at. Without chromium the test is skipped (exit
+// drawing per result with one joining line per pair of the library's alignment, its pitch axis
+// and note numbers labelled, show hostile names as text, and the browser must report nothing
+// on its console. A screenshot of the page of a 15-note phrase found in a 600-note tune goes to
+// build/html-page.png for people to look at. Without chromium the test is skipped (exit
 // status 77).
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "driver/runTindel.h"
+#include "render/alignmentSvg.h"
 #include "render/markup.h"
 #include "tindel/tindel.h"
 
@@ -58,6 +60,7 @@ Melody readFile(const fs::path& path) {
 // with a name full of HTML), and a folder of two queries.
 struct Collection {
     fs::path root, query, items, queries;
+    fs::path phrase, long_items;  // a 15-note phrase, and a collection with its 600-note tune
 };
 
 Collection makeCollection() {
@@ -84,6 +87,31 @@ Collection makeCollection() {
     writeFile(c.items / "<i>other</i> & \"tune\".pitch", other);
     writeFile(c.queries / "a-tune.pitch", tune);
     writeFile(c.queries / "b-phrase.pitch", phrase);
+
+    // A tune of 600 notes that wanders over two octaves of C major, and a phrase of 15 of its
+    // notes a minor third up with one wrong note.
+    c.phrase = c.root / "phrase.pitch";
+    c.long_items = c.root / "long";
+    const int scale[7] = {0, 2, 4, 5, 7, 9, 11};
+    std::uint32_t state = 12345;
+    const auto tuneOf = [&](std::size_t length) {
+        Melody melody;
+        int degree = 10;
+        for (std::size_t i = 0; i < length; ++i) {
+            state = state * 1103515245u + 12345u;
+            degree = std::clamp(degree + static_cast<int>((state >> 16) % 7) - 3, 0, 14);
+            melody.push_back(static_cast<std::uint8_t>(48 + 12 * (degree / 7) + scale[degree % 7]));
+        }
+        return melody;
+    };
+    const Melody long_tune = tuneOf(600);
+    Melody found(long_tune.begin() + 400, long_tune.begin() + 415);
+    for (std::uint8_t& note : found) note = static_cast<std::uint8_t>(note + 3);
+    found[7] = static_cast<std::uint8_t>(found[7] + 2);
+    writeFile(c.phrase, found);
+    writeFile(c.long_items / "long tune.pitch", long_tune);
+    writeFile(c.long_items / "another.pitch", tuneOf(300));
+    writeFile(c.long_items / "a third.pitch", tuneOf(450));
     return c;
 }
 
@@ -172,7 +200,17 @@ void checkRendered(const std::vector<std::string>& options, const fs::path& page
             local ? tindel::alignLocal(query, item) : tindel::align(query, item, std::stoi(row[4]));
         EXPECT_EQ(count(svgs[r], "<line class=\"pair\""), alignment.pairs.size());
         EXPECT_EQ(count(svgs[r], "<rect class=\"note query"), query.size());
-        EXPECT_EQ(count(svgs[r], "<rect class=\"note item"), item.size());
+        const tindel::detail::DrawnNotes drawn =
+            tindel::detail::drawnItemNotes(query, item, alignment, local);
+        EXPECT_EQ(count(svgs[r], "<rect class=\"note item"), drawn.last - drawn.first);
+        if (!local) {
+            EXPECT_EQ(drawn.last - drawn.first, item.size());
+        }
+        // The labels: every C of the strips named (the tunes run from 49 to 77: C4 and C5, in
+        // each strip), note numbers under the item.
+        EXPECT_GE(count(svgs[r], ">C4</text>"), 1u);
+        EXPECT_EQ(count(svgs[r], "class=\"tick\"") % 2, 0u);
+        EXPECT_GE(count(svgs[r], "class=\"index-label\""), 1u);
         EXPECT_EQ(count(svgs[r], "class=\"stretch\""), local && !alignment.pairs.empty() ? 1u : 0u);
         EXPECT_NE(svgs[r].find("distance " + std::to_string(alignment.distance)),
                   std::string::npos);
@@ -180,6 +218,7 @@ void checkRendered(const std::vector<std::string>& options, const fs::path& page
     // The name full of HTML is text: no element of it, its characters shown as they are.
     EXPECT_EQ(dom.find("<i>"), std::string::npos);
     EXPECT_NE(dom.find("&lt;i&gt;other&lt;/i&gt; &amp; \"tune\".pitch"), std::string::npos);
+    EXPECT_EQ(dom.find("<th>start</th><th>end</th>") != std::string::npos, local);
 }
 
 TEST(PageInBrowser, GlobalMeasure) {
@@ -197,14 +236,29 @@ TEST(PageInBrowser, OneSectionPerQuery) {
     checkRendered({"--queries", c.queries.string()}, c.root / "queries.html", 2);
 }
 
-// The screenshot people look at, at a laptop's width: a PNG of 1366 by 900 pixels.
+// The screenshot people look at, at a laptop's width: a PNG of 1366 by 900 pixels of the page
+// of a 15-note phrase found in a 600-note tune by the local measure. Its first drawing shows the
+// passage with its context, the wrong note in both strips, the pitch axis and note numbers.
 TEST(PageInBrowser, ScreenshotInTheBuildFolder) {
     const Collection& c = collection();
     const fs::path page = c.root / "screenshot.html";
     const Outcome ranked = runArgv(TINDEL_RANK_BINARY,
                                    {"tindel-rank", "-n", "3", "--measure", "local", "--html",
-                                    page.string(), c.query.string(), c.items.string()});
+                                    page.string(), c.phrase.string(), c.long_items.string()});
     ASSERT_EQ(ranked.status, 0) << ranked.err;
+    ASSERT_EQ(rows(ranked.out).at(0).at(2), (c.long_items / "long tune.pitch").string());
+    const Outcome rendered = browse(page, {"--dump-dom"});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const std::vector<std::string> svgs = drawings(rendered.out);
+    ASSERT_EQ(svgs.size(), 3u);
+    EXPECT_NE(svgs[0].find("item notes 401 to 415 of 600"), std::string::npos);
+    EXPECT_EQ(count(svgs[0], "<rect class=\"note query unmatched"), 1u);
+    EXPECT_EQ(count(svgs[0], "<rect class=\"note item unmatched"), 1u);
+    EXPECT_EQ(count(svgs[0], "<rect class=\"note item context"), 2 * tindel::detail::localContext);
+    for (const char* label :
+         {">C3</text>", ">C4</text>", ">G3</text>", ">400</text>", ">410</text>"})
+        EXPECT_GE(count(svgs[0], label), 1u) << label;
+
     const fs::path screenshot = TINDEL_SCREENSHOT;
     fs::remove(screenshot);
     const Outcome shot =

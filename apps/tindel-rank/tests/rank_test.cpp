@@ -210,17 +210,17 @@ TEST(TindelRank, EachMeasureOnACaseWorkedOutByHand) {
          "2\t" + q + "\t" + longer + "\t0.09090909090909091\t0\t5\t6\n"},
         // The whole query inside longer and fifthUp, tied and so by path; one note of far.
         {{"--measure", "local"},
-         "rank\tquery\titem\tdistance\ttransposition\tend\tquery_length\titem_length\n"
-         "1\t" + q + "\t" + up + "\t0\t7\t5\t5\t5\n"
-         "2\t" + q + "\t" + longer + "\t0\t0\t5\t5\t6\n"
-         "3\t" + q + "\t" + far + "\t4\t-12\t3\t5\t3\n"},
+         "rank\tquery\titem\tdistance\ttransposition\tstart\tend\tquery_length\titem_length\n"
+         "1\t" + q + "\t" + up + "\t0\t7\t1\t5\t5\t5\n"
+         "2\t" + q + "\t" + longer + "\t0\t0\t1\t5\t5\t6\n"
+         "3\t" + q + "\t" + far + "\t4\t-12\t3\t3\t5\t3\n"},
         // Within 1 in longer: ends 4 (one note short), 5 (exact), 6 (one added); in fifthUp
         // 4 and 5; none in far.
         {{"--measure", "occurrences", "-k", "1", "--format", "csv"},
-         "rank,query,item,occurrences,distance,transposition,end,query_length,item_length\n"
-         "1," + q + "," + longer + ",3,0,0,5,5,6\n"
-         "2," + q + "," + up + ",2,0,7,5,5,5\n"
-         "3," + q + "," + far + ",0,,,,5,3\n"},
+         "rank,query,item,occurrences,distance,transposition,start,end,query_length,item_length\n"
+         "1," + q + "," + longer + ",3,0,0,1,5,5,6\n"
+         "2," + q + "," + up + ",2,0,7,1,5,5,5\n"
+         "3," + q + "," + far + ",0,,,,,5,3\n"},
     };
     for (const Case& each : cases) {
         std::vector<std::string> arguments = each.options;
@@ -581,8 +581,9 @@ TEST(TindelRank, HtmlWritesThePageBesideTheOutput) {
     EXPECT_EQ(sections, 2u);
     EXPECT_EQ(stretches, 6u);
 
-    // Into a collection folder: its temporary file is no item; once there, the page is one.
-    const fs::path inside = queries / "page.html";
+    // Into a collection folder under a name that marks no document: its temporary file is no
+    // item; once there, the page is one.
+    const fs::path inside = queries / "page";
     const Outcome first = rank({"--html", inside.string(), c.query.string(), queries.string()});
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.err, "");
@@ -591,6 +592,18 @@ TEST(TindelRank, HtmlWritesThePageBesideTheOutput) {
     EXPECT_EQ(again.status, 2);
     EXPECT_EQ(again.err, "tindel-rank: will not write the page over the item '" +
                              inside.string() + "'\n");
+
+    // Named .html, the page in the folder is a document, left out of the collection and
+    // replaced by the next run.
+    fs::remove(inside);
+    const fs::path document = queries / "page.html";
+    for (const char* run : {"first", "again"}) {
+        SCOPED_TRACE(run);
+        const Outcome outcome =
+            rank({"--html", document.string(), c.query.string(), queries.string()});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(table(outcome.out).size(), 3u);  // the header, a and b
+    }
 }
 
 // A page that cannot be written whole (here past the file size limit) gives one line and status
@@ -620,3 +633,104 @@ TEST(TindelRank, AFailedPageLeavesTheOldFile) {
 }
 
 }  // namespace
+
+// --notes in place of QUERY: names and numbers give the melody that a file of those bytes
+// gives, the query column shows the text, and a bad token stops the run with one line naming
+// it.
+TEST(TindelRank, NotesTypedInPlaceOfTheQuery) {
+    const fs::path folder = freshFolder("notes");
+    writeFile(folder / "items" / "phrase-up.pitch", bytesOf(Melody{66, 69, 71, 73, 71}));
+    writeFile(folder / "items" / "other.pitch", bytesOf(Melody{40, 41, 40, 41, 40, 41}));
+    writeFile(folder / "query", bytesOf(Melody{64, 67, 69, 71, 69}));
+    const std::string items = (folder / "items").string();
+    const Outcome fromFile = rank({(folder / "query").string(), items});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    for (const char* notes : {"E4 G4 A4 B4 A4", "64 67 69 71 69", "e4,G4, 69 Cb5\tA4"}) {
+        SCOPED_TRACE(notes);
+        const Outcome typed = rank({"--notes", notes, items});
+        ASSERT_EQ(typed.status, 0) << typed.err;
+        std::vector<std::vector<std::string>> rows = table(typed.out);
+        const std::vector<std::vector<std::string>> expected = table(fromFile.out);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r][1], notes[0] == 'e' ? "e4,G4, 69 Cb5\\tA4" : notes);
+            rows[r][1] = expected[r][1];
+            EXPECT_EQ(rows[r], expected[r]);
+        }
+        EXPECT_EQ(rows[1][2], items + "/phrase-up.pitch");
+    }
+    const std::string rule =
+        "' is not a note: write a letter A to G, an optional # or b and an octave (C4 = 60), or "
+        "a MIDI number 0 to 127 (see tindel-rank --help)\n";
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"E4 H4 A4", "tindel-rank: --notes: 'H4" + rule},
+        {"E4 C#", "tindel-rank: --notes: 'C#" + rule},
+        {"128", "tindel-rank: --notes: '128" + rule},
+        {"G9 G#9", "tindel-rank: --notes: 'G#9" + rule},  // 128
+        {"C-1 Cb-1", "tindel-rank: --notes: 'Cb-1" + rule},  // -1
+        {"E4 E\x1b[31m", "tindel-rank: --notes: 'E\\x1b[31m" + rule},
+        {" , ", "tindel-rank: --notes: no notes given (see tindel-rank --help)\n"},
+    };
+    for (const auto& [notes, message] : bad) {
+        const Outcome outcome = rank({"--notes", notes, items});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, message);
+        EXPECT_EQ(outcome.out, "");
+    }
+    const Outcome both = rank({"--notes", "C4", "--queries", items, items});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "tindel-rank: --notes and --queries do not go together (see tindel-rank "
+                        "--help)\n");
+}
+
+// Inside folders, documents are left out with one line counting them; --ext reads only the
+// extensions it lists; a file named on the command line is read whatever its name.
+TEST(TindelRank, DocumentsAreLeftOutOfFolders) {
+    const fs::path folder = freshFolder("documents");
+    const fs::path items = folder / "items";
+    const std::string tune = bytesOf(Melody{60, 62, 64, 65, 67});
+    for (const char* name : {"a.pitch", "b", "c.MID.pitch", "README.txt", "notes/about.md",
+                             "notes/score.PDF", "page.html", "list.csv"})
+        writeFile(items / name, tune);
+    writeFile(items / "d.mid", midiOf({60, 62, 64}));
+    const auto itemsOf = [](const Outcome& outcome) {
+        std::vector<std::string> names;
+        for (const auto& row : table(outcome.out)) names.push_back(row[2]);
+        names.erase(names.begin());
+        for (std::string& name : names) name = fs::path(name).filename().string();
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> ranked;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{}, {"a.pitch", "b", "c.MID.pitch", "d.mid"},
+         "tindel-rank: left out 5 documents (.txt, .md, .pdf, .html, .json, .csv and the like; "
+         "--ext LIST reads only the extensions of LIST)\n"},
+        {{"--quiet"}, {"a.pitch", "b", "c.MID.pitch", "d.mid"}, ""},
+        {{"--ext", "mid,.PITCH"}, {"a.pitch", "c.MID.pitch", "d.mid"},
+         "tindel-rank: left out 6 files of extensions that --ext does not list\n"},
+        {{"--ext=txt md"}, {"README.txt", "about.md"},
+         "tindel-rank: left out 7 files of extensions that --ext does not list\n"},
+        {{"--ext", "pitch", (items / "README.txt").string()},
+         {"README.txt", "a.pitch", "c.MID.pitch"},
+         "tindel-rank: left out 7 files of extensions that --ext does not list\n"},
+    };
+    for (const Case& each : cases) {
+        std::vector<std::string> arguments = {"--all"};
+        arguments.insert(arguments.end(), each.options.begin(), each.options.end());
+        arguments.insert(arguments.end(), {"--notes", "C4 D4 E4", items.string()});
+        const Outcome outcome = rank(arguments);
+        SCOPED_TRACE(outcome.err);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(itemsOf(outcome), each.ranked);
+        EXPECT_EQ(outcome.err, each.err);
+    }
+    const Outcome none = rank({"--ext", " ,.", "--notes", "C4", items.string()});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err, "tindel-rank: --ext needs extensions such as mid,pitch (see tindel-rank "
+                        "--help)\n");
+}

@@ -1,4 +1,4 @@
-#include "melodyFile.h"
+#include "files/melodyFile.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -141,15 +141,15 @@ std::int64_t machineMemory() {
     return memory;
 }
 
-MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiChoice& choice,
+MelodyFile readMelodyFile(const std::string& path, const MidiChoice& choice,
                           const MelodyLimits& limits) {
     std::vector<std::uint8_t> bytes = readBytes(path, limits);
     if (bytes.empty()) throw MelodyError("empty file");
-    if (!tindel::detail::looksLikeMidi(bytes)) return {std::move(bytes), "", false};
+    if (!looksLikeMidi(bytes)) return {std::move(bytes), "", false};
     try {
-        std::vector<std::uint8_t> melody = tindel::detail::readMidiMelody(bytes, choice, limits.maxNotes);
-        return {std::move(melody), tindel::detail::midiFileWarning(bytes), true};
-    } catch (const tindel::detail::MidiError& error) {
+        std::vector<std::uint8_t> melody = readMidiMelody(bytes, choice, limits.maxNotes);
+        return {std::move(melody), midiFileWarning(bytes), true};
+    } catch (const MidiError& error) {
         // Its messages say what is wrong with the file ("damaged MIDI file: ...", "no notes
         // apart from percussion on channel 10").
         throw MelodyError(error.what());

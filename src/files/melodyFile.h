@@ -58,7 +58,7 @@ struct MelodyFile {
 // limits.wait), is empty, holds more than limits.maxNotes notes ("longer than N notes") or
 // more than maxMidiBytes bytes of MIDI ("longer than N bytes"), or is a MIDI file that is
 // damaged or has no notes under choice; std::bad_alloc when memory runs out.
-MelodyFile readMelodyFile(const std::string& path, const tindel::detail::MidiChoice& choice,
+MelodyFile readMelodyFile(const std::string& path, const MidiChoice& choice,
                           const MelodyLimits& limits);
 
 }  // namespace tindel::detail

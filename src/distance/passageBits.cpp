@@ -1,0 +1,348 @@
+#include "distance/passageBits.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <type_traits>
+#include <memory>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace tindel::detail {
+
+namespace {
+
+constexpr int symbols = 256;
+
+// The table's vertical deltas D[i][j] - D[i - 1][j], each -1, 0 or +1, with a delta of -1 as a
+// set bit of negative and +1 as a set bit of positive, bit i - 1 for row i.
+//
+// One column step, for the rows of one word. With v the delta left of a cell and h the
+// horizontal delta D[i - 1][j] - D[i - 1][j - 1] above it, the cell's own deltas are, writing
+// h = 1 - c for a deficit c of 0, 1 or 2 handed down the column:
+//   match         v' = c - 1, and hands down c' = 1 + v
+//   v = -1        v' = c - 1, c' = 0
+//   v =  0        v' = min(c, 1), c' = max(c - 1, 0)
+//   v = +1        v' = +1, c' = c
+// Row 0 hands down c = 1 (its horizontal deltas are 0). The two bits of c, "c >= 2" (two) and
+// "c >= 1" (one), are carry chains, each resolved by one addition: two starts at a match with
+// v = +1 and runs up through rows of v = +1; one starts at a match with v >= 0 or where two
+// arrives at a row of v = 0, and runs up through rows of v = +1. The carries between words are
+// passed in and out.
+// The same step for four transpositions at once, one per 64-bit lane (GCC's vector types, which
+// the four-lane functions below compile to AVX2): the formulas are written once, for both.
+// Patterns of at most 16 or 32 symbols take 16 or 8 narrower lanes.
+using Lanes = std::uint64_t __attribute__((vector_size(32)));
+using Lanes32 = std::uint32_t __attribute__((vector_size(32)));
+using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
+using Ints64 = std::int64_t __attribute__((vector_size(32)));
+using Ints32 = std::int32_t __attribute__((vector_size(32)));
+using Ints16 = std::int16_t __attribute__((vector_size(32)));
+
+template <typename Word>
+struct Chains {
+    Word twoCarry, oneCarry;  // the additions' carries into the next word
+    Word twoIn, oneIn;        // the chains' bits handed to the next word's row
+};
+
+template <typename Word>
+inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
+    const Word zero = Word{} & 0, one = zero + 1;
+    chains = {zero, one, zero, one};
+}
+
+// Sets sum to x + y + carry, leaving the carry out of the top bit in carry (0 or 1). (Results
+// by reference: a 256-bit value returned from a function outside AVX2 code changes the ABI.)
+template <typename Word, int top>
+inline __attribute__((always_inline)) void addWithCarry(const Word& x, const Word& y, Word& carry,
+                                                        Word& sum) {
+    sum = x + y + carry;
+    carry = ((x & y) | ((x | y) & ~sum)) >> top;
+}
+
+// One word of one column: updates positive and negative from match and returns the chains'
+// bits out of each row (the deficit c' handed down) as two and one. top is the word's top bit.
+template <typename Word, int top = 63>
+inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
+                                                    Chains<Word>& chains, Word& two, Word& one) {
+    const Word vp = positive, vn = negative;
+    const Word zero = ~(vp | vn);
+    const Word startTwo = vp & match;
+    Word sumTwo, sumOne;
+    addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
+    two = startTwo | (vp & (sumTwo ^ vp ^ startTwo));
+    const Word twoAbove = (two << 1) | chains.twoIn;
+    chains.twoIn = two >> top;
+    const Word startOne = (match & ~vn) | (~match & zero & twoAbove);
+    const Word spanOne = vp | startOne;
+    addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
+    one = startOne | (vp & (sumOne ^ spanOne ^ startOne));
+    const Word oneAbove = (one << 1) | chains.oneIn;
+    chains.oneIn = one >> top;
+    const Word minusOrMatch = match | vn;
+    positive = (minusOrMatch & twoAbove) | (~match & ((zero & oneAbove) | vp));
+    negative = minusOrMatch & ~oneAbove;
+}
+
+// Walks the columns of b under t, calling visit(j, distance) with the last row's value at each
+// end j = 1..n until it returns false. The pattern of m >= 1 symbols fits one word when single.
+template <bool single, typename Visit>
+void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                 int t, Visit visit) {
+    const std::size_t words = masks.words;
+    const std::size_t lastWord = (m - 1) / 64, lastBit = (m - 1) % 64;
+    const std::uint64_t* bits = masks.bits.data();
+    int distance = static_cast<int>(m);
+    if constexpr (single) {
+        // The whole column in two registers; a symbol outside 0..255 under t takes mask 0.
+        std::uint64_t positive = ~std::uint64_t{0}, negative = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+            const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
+            const std::uint64_t inRange =
+                std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
+            Chains<std::uint64_t> chains;
+            firstChains(chains);
+            std::uint64_t two, one;
+            stepWord(positive, negative, bits[c % symbols] & inRange, chains, two, one);
+            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
+                        static_cast<int>((one >> lastBit) & 1);
+            if (!visit(j + 1, distance)) return;
+        }
+    } else {
+        std::vector<std::uint64_t> positive(words, ~std::uint64_t{0}), negative(words, 0);
+        const std::vector<std::uint64_t> none(words, 0);
+        for (std::size_t j = 0; j < n; ++j) {
+            const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
+            const std::uint64_t* match = c < symbols ? bits + c * words : none.data();
+            Chains<std::uint64_t> chains;
+            firstChains(chains);
+            std::uint64_t two = 0, one = 0;
+            for (std::size_t w = 0; w <= lastWord; ++w)
+                stepWord(positive[w], negative[w], match[w], chains, two, one);
+            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
+                        static_cast<int>((one >> lastBit) & 1);
+            if (!visit(j + 1, distance)) return;
+        }
+    }
+}
+
+template <typename Visit>
+void walk(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n, int t,
+          Visit visit) {
+    if (masks.words == 1)
+        walkColumns<true>(masks, m, b, n, t, visit);
+    else
+        walkColumns<false>(masks, m, b, n, t, visit);
+}
+
+// A register of lanes from memory, of any alignment.
+template <typename Word>
+inline __attribute__((target("avx2"), always_inline)) void load(const void* p, Word& v) {
+    std::memcpy(&v, p, sizeof v);
+}
+
+// Whether any lane of a comparison's result is set.
+template <typename Word>
+inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v) {
+    __m256i bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    return _mm256_testz_si256(bits, bits) == 0;
+}
+
+// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its elements of `width` bits
+// hold `width` rows of the pattern each when single, else 64 in each of `words` words): for each
+// symbol that occurs in b, the lanes' masks side by side (lanes past count, and symbols outside
+// 0..255 under a lane's t, take mask 0), then the columns as walkColumns takes them. With least,
+// keeps each lane's least distance and earliest end in ends and marks the ends within k (when
+// marks is given); else writes every distance. Distances stay at most m, so they fit a lane.
+template <typename Word, typename Ints, bool single, bool least>
+__attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
+                                                  const std::uint8_t* b, std::size_t n,
+                                                  const int* t, std::size_t count, int k,
+                                                  std::uint8_t* marks, PassageEnd* ends,
+                                                  int* distance) {
+    using Element = std::remove_cvref_t<decltype(Word{}[0])>;
+    constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    constexpr int top = 8 * sizeof(Element) - 1;
+    const std::size_t words = masks.words;
+    std::array<bool, symbols> present{};
+    for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
+    const std::unique_ptr<Element[]> table(new Element[symbols * words * lanes]);
+    for (int x = 0; x < symbols; ++x) {
+        if (!present[x]) continue;
+        for (std::size_t w = 0; w < words; ++w)
+            for (std::size_t l = 0; l < lanes; ++l) {
+                const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
+                table[(static_cast<std::size_t>(x) * words + w) * lanes + l] = static_cast<Element>(
+                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
+                                          : 0);
+            }
+    }
+    const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
+    const std::size_t lastWord = words - 1;
+    using Signed = std::make_signed_t<Element>;
+    Ints d = Ints{} + static_cast<Signed>(m);
+    Ints best = d + 1;
+    std::array<std::size_t, lanes> end{};
+    Ints active = Ints{} & 0;
+    for (std::size_t l = 0; l < count; ++l) active[l] = -1;
+    // d <= k as d <= k clamped to -1..m, which a lane holds.
+    const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
+    const Ints within = Ints{} + static_cast<Signed>(clamped);
+    Word positive = Word{} | static_cast<Element>(~Element{0}), negative = Word{} & 0;
+    std::unique_ptr<Word[]> state;
+    if (!single) {
+        state.reset(new Word[2 * words]);
+        for (std::size_t w = 0; w < words; ++w) {
+            state[2 * w] = positive;
+            state[2 * w + 1] = negative;
+        }
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const Element* column = &table[static_cast<std::size_t>(b[j]) * words * lanes];
+        Chains<Word> chains;
+        firstChains(chains);
+        Word two, one;
+        if constexpr (single) {
+            Word match;
+            load(column, match);
+            stepWord<Word, top>(positive, negative, match, chains, two, one);
+        } else {
+            for (std::size_t w = 0; w <= lastWord; ++w) {
+                Word match;
+                load(column + w * lanes, match);
+                stepWord<Word, top>(state[2 * w], state[2 * w + 1], match, chains, two, one);
+            }
+        }
+        const Word gained = ((two >> lastBit) & 1) + ((one >> lastBit) & 1);
+        d += 1 - reinterpret_cast<const Ints&>(gained);
+        if constexpr (least) {
+            // A lane's least falls at most m + 1 times, so its end is kept out of the lanes.
+            const Ints lower = d < best;
+            if (anyLane(lower)) {
+                for (std::size_t l = 0; l < lanes; ++l)
+                    if (lower[l]) end[l] = j + 1;
+                best = (d & lower) | (best & ~lower);
+            }
+            if (marks != nullptr && anyLane((d <= within) & active)) marks[j] = 1;
+        } else {
+            for (std::size_t l = 0; l < count; ++l) distance[l * n + j] = static_cast<int>(d[l]);
+        }
+    }
+    if constexpr (least)
+        for (std::size_t l = 0; l < count; ++l) ends[l] = {static_cast<int>(best[l]), end[l]};
+}
+
+bool hasBatchedPassages() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+#else
+    return false;
+#endif
+}
+
+template <bool least>
+void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+           const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+           int* distance) {
+    if (m <= 16)
+        batchColumns<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else if (m <= 32)
+        batchColumns<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else if (m <= 64)
+        batchColumns<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+    else
+        batchColumns<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+}
+
+}  // namespace
+
+void passageDistances(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                      int t, int* distance) {
+    if (m == 0 || t <= -symbols || t >= symbols) {
+        // Nothing matches: the nearest passage is the empty one, m away.
+        std::fill(distance, distance + n, static_cast<int>(m));
+        return;
+    }
+    walk(masks, m, b, n, t, [distance](std::size_t j, int d) {
+        distance[j - 1] = d;
+        return true;
+    });
+}
+
+PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                       int t, int cutoff, std::uint8_t* marks, const PassageCounts* counts) {
+    PassageEnd best{static_cast<int>(m), 0};
+    if (n == 0) return best;
+    if (m == 0 || t <= -symbols || t >= symbols) {
+        // Every end at distance m, the first one earliest.
+        if (marks != nullptr && static_cast<long long>(m) <= cutoff) std::fill(marks, marks + n, 1);
+        return {static_cast<int>(m), 1};
+    }
+    best.distance = static_cast<int>(m) + 1;
+    const auto keep = [&](std::size_t j, int d) {
+        if (d < best.distance) best = {d, j};
+        if (marks != nullptr && d <= cutoff) marks[j - 1] = 1;
+    };
+    if (counts == nullptr || static_cast<long long>(cutoff) >= static_cast<long long>(m)) {
+        walk(masks, m, b, n, t, [&](std::size_t j, int d) {
+            keep(j, d);
+            return true;
+        });
+        return best;
+    }
+    // A passage ending after j holds at most `bound` matched pairs among b[j..n) (the histogram
+    // bound of the rest of b), so it is at least distance(j) - bound away: once that exceeds
+    // cutoff, no later end can come within it.
+    std::array<std::uint32_t, symbols> rest;
+    for (int c = 0; c < symbols; ++c) rest[c] = static_cast<std::uint32_t>((*counts->b)[c]);
+    const symbolCounts& inA = *counts->a;
+    long long bound = static_cast<long long>(counts->bound);
+    bool stopped = false;
+    walk(masks, m, b, n, t, [&](std::size_t j, int d) {
+        keep(j, d);
+        const int symbol = b[j - 1];
+        const std::uint32_t left = --rest[symbol];
+        const int c = symbol - t;
+        if (c >= 0 && c < symbols && left < inA[c]) --bound;
+        if (d - bound > cutoff) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    });
+    if (stopped && best.distance > cutoff) best.end = 0;
+    return best;
+}
+
+std::size_t passageBatch(std::size_t m) {
+    if (!hasBatchedPassages()) return 1;
+    return m <= 16 ? 16 : m <= 32 ? 8 : 4;
+}
+
+void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                      std::size_t n, const int* t, std::size_t count, int k,
+                      std::uint8_t* marks, PassageEnd* ends) {
+    if (m == 0 || n == 0 || !hasBatchedPassages()) {
+        for (std::size_t l = 0; l < count; ++l)
+            ends[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr);
+        return;
+    }
+    batch<true>(masks, m, b, n, t, count, k, marks, ends, nullptr);
+}
+
+void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                           std::size_t n, const int* t, std::size_t count, int* distance) {
+    if (m == 0 || n == 0 || !hasBatchedPassages()) {
+        for (std::size_t l = 0; l < count; ++l)
+            passageDistances(masks, m, b, n, t[l], distance + l * n);
+        return;
+    }
+    batch<false>(masks, m, b, n, t, count, 0, nullptr, nullptr, distance);
+}
+
+}  // namespace tindel::detail

@@ -1,0 +1,68 @@
+// The free-start indel table of a pattern against a text by bit vectors: for one transposition,
+// the distance of the pattern to the nearest passage ending at each text position, 64 rows of
+// the table per word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "distance/bitParallel.h"
+
+namespace tindel::detail {
+
+// The least distance over the ends of the text and the earliest end that reaches it (1-based).
+struct PassageEnd {
+    int distance;
+    std::size_t end;
+};
+
+// For j = 1..n, into distance[j - 1]: the least indel distance between a + t and a passage of
+// b ending at j, the empty passage included (column j of the last row of the free-start table,
+// row 0 all 0). a has length m and match masks `masks` (makeBitMasks), b is b[0..n); both only
+// read. Time n * masks.words word steps. For m == 0 every distance is 0.
+void passageDistances(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                      int t, int* distance);
+
+// What a search may skip, for passageEnds: the symbol counts of a and of b (countSymbols), and
+// the histogram bound of t (histogramBounds).
+struct PassageCounts {
+    const symbolCounts* a;
+    const symbolCounts* b;
+    std::size_t bound;
+};
+
+// The least of those distances over the ends 1..n with the earliest end reaching it; {m, 0}
+// when n is 0. When marks is given (n bytes), sets marks[j - 1] to 1 for each end j at distance
+// cutoff or less and leaves the other bytes as they are. With counts given and cutoff < m, stops
+// as soon as no later end can come within cutoff (a passage ending later gains at most one per
+// remaining symbol of b that the histogram bound still allows); then, when no end so far came
+// within cutoff, returns a distance above cutoff (not the least) and end 0. Whenever the least
+// is at most cutoff, the result and the marks are exact. Reads its inputs only.
+PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                       int t, int cutoff, std::uint8_t* marks, const PassageCounts* counts);
+
+// Several transpositions at once: the kernel's words for several transpositions side by side,
+// one per lane of a 256-bit register where the processor has AVX2 (one after the other
+// elsewhere), which is what makes a pair's many transpositions cheap. A pattern of at most 16
+// symbols takes 16 lanes, of at most 32 takes 8, a longer one 4.
+
+// How many transpositions the functions below take at once for a pattern of m symbols (1 where
+// the processor has no AVX2).
+std::size_t passageBatch(std::size_t m);
+
+// The most that passageBatch gives, for the callers' arrays.
+constexpr std::size_t passageLanes = 16;
+
+// For each t[l], l < count (1 to passageBatch(m)): the least distance over the ends 1..n of b and
+// the earliest end reaching it, into ends[l], as passageEnds without counts gives them ({m, 0}
+// when n is 0). When marks is given (n bytes), sets marks[j - 1] to 1 for each end j at distance
+// k or less under some t[l], and leaves the other bytes as they are. Reads its inputs only.
+void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                      std::size_t n, const int* t, std::size_t count, int k,
+                      std::uint8_t* marks, PassageEnd* ends);
+
+// passageDistances for each t[l], l < count, into distance[l * n .. l * n + n).
+void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                           std::size_t n, const int* t, std::size_t count, int* distance);
+
+}  // namespace tindel::detail
