@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "build.h"
+#include "store/collectionBuild.h"
 #include "statusLine.h"
 #include "store/schema.h"
 #include "text/printablePath.h"

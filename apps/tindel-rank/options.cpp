@@ -7,7 +7,7 @@
 
 #include "files/collection.h"
 #include "midi/noteNames.h"
-#include "ranking/measures.h"
+#include "structures/sequenceLength.h"
 #include "text/printablePath.h"
 
 using namespace tindel::detail;

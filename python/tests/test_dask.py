@@ -129,14 +129,14 @@ def test_the_choices_travel_once_in_enough_tasks(client, monkeypatch):
     generator = random.Random(8)
     choices = [random_melody(generator, 100) for _ in range(3000)]  # 300 KB
     queries = choices[:40]
-    specs = []
+    layouts = []
     original = tindel.dask._Run.results
 
     def recorded(run, task, *lists, **shared):
         # The size of each task's description as the scheduler holds it, once all are done.
         result = original(run, task, *lists, **shared)
         keys = [future.key for future in run.tasks]
-        specs.append(client.run_on_scheduler(lambda dask_scheduler: [
+        layouts.append(client.run_on_scheduler(lambda dask_scheduler: [
             size(dask_scheduler.tasks[key].run_spec) for key in keys]))
         return result
 
@@ -157,7 +157,7 @@ def test_the_choices_travel_once_in_enough_tasks(client, monkeypatch):
     tindel.dask.cdist(queries, choices, client=client)
     tindel.dask.extract(queries[0], choices, client=client)
     workers = len(client.nthreads())
-    for sizes in specs:
+    for sizes in layouts:
         # By default at least 4 tasks per worker, which name the scattered choices: all of
         # them together carry less than a quarter of the collection.
         assert len(sizes) >= 4 * workers, sizes

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ranking/measures.h"
+#include "structures/sequenceLength.h"
 #include "tindel/tindel.h"
 
 namespace tindel::detail {

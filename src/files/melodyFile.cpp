@@ -11,7 +11,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "ranking/measures.h"
+#include "structures/sequenceLength.h"
 
 namespace tindel::detail {
 

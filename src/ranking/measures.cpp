@@ -192,14 +192,6 @@ std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
     return globalScore(query, item, options, bar, cancel);
 }
 
-void checkLength(const char* function, std::string_view name, Sequence sequence) {
-    if (sequence.size() <= maxSequenceLength) return;
-    throw std::invalid_argument(std::string("tindel::") + function + ": sequence " +
-                                std::string(name) + " holds " + std::to_string(sequence.size()) +
-                                " symbols, more than the " + std::to_string(maxSequenceLength) +
-                                " it can take");
-}
-
 }  // namespace tindel::detail
 
 namespace tindel {

@@ -8,16 +8,9 @@
 
 #include "alignment/nearestPassage.h"
 #include "ranking/ranking.h"
+#include "structures/sequenceLength.h"
 
 namespace tindel::detail {
-
-// The longest sequence a public function takes: both lengths and the two frame positions
-// summed stay within 32-bit signed integers.
-constexpr std::size_t maxSequenceLength = 1073741822;
-
-// Throws std::invalid_argument("tindel::<function>: sequence <name> holds N symbols, more than
-// the 1073741822 it can take") for a sequence longer than maxSequenceLength; reads only its size.
-void checkLength(const char* function, std::string_view name, Sequence sequence);
 
 // The score of item against query under options.measure (options.k for occurrences), exact
 // whenever it can rank before bar or tie with it. When bar is given and options.prune is set,

@@ -44,10 +44,15 @@ treeMemory treePeakMemory(int64_t nodes) {
     size_t pool = 0;
     do pool = nextPoolBytes(pool);
     while (static_cast<int64_t>(pool) < used);
-    // A pool's heap blocks, the one it lies in and those it outgrew, come to about twice the
-    // largest and stay with the heap for the next tree.
-    const int64_t heap = 2 * static_cast<int64_t>(std::min(pool, heapPoolBytes));
-    if (!mapped(pool)) return treeMemory{heap, 0};
+    // A pool's heap blocks stay with the heap for the next tree: those it outgrew, which come to
+    // about the size of the last one, and the last one as far as the nodes reach (whole pages;
+    // the rest of it is never touched).
+    if (!mapped(pool)) {
+        constexpr int64_t page = 4096;
+        const int64_t touched = std::min((used + page - 1) / page * page, static_cast<int64_t>(pool));
+        return treeMemory{static_cast<int64_t>(pool) + touched, 0};
+    }
+    const int64_t heap = 2 * static_cast<int64_t>(heapPoolBytes);
     // A mapping is backed by huge pages, and its last step adds at most one of them: the whole
     // pool counts.
     return treeMemory{heap, static_cast<int64_t>(pool)};

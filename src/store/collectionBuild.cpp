@@ -1,4 +1,4 @@
-#include "build.h"
+#include "store/collectionBuild.h"
 
 #include <sys/stat.h>
 

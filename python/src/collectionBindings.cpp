@@ -1,6 +1,6 @@
 // The class _Collection (tindel.Collection's base), _collect (under tindel.collect) and the
 // rankings of a Collection.
-#include "collection.h"
+#include "collectionBindings.h"
 
 #include <pybind11/stl.h>
 
@@ -13,11 +13,11 @@
 
 #include "arguments.h"
 #include "bindings.h"
-#include "build.h"
 #include "interrupt.h"
 #include "ranking/ranking.h"
 #include "render/resultTable.h"
 #include "store/dbSource.h"
+#include "store/collectionBuild.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"
 

@@ -10,7 +10,7 @@
 
 #include "arguments.h"
 #include "bindings.h"
-#include "collection.h"
+#include "collectionBindings.h"
 #include "interrupt.h"
 #include "ranking/ranking.h"
 #include "render/resultTable.h"
