@@ -235,4 +235,17 @@ int toK(py::handle value, Measure measure) {
     return static_cast<int>(toInteger(value, "k", INT_MIN, INT_MAX));
 }
 
+detail::MidiChoice toMidiChoice(py::handle track, py::handle channel, py::handle highest) {
+    detail::MidiChoice choice;
+    if (const std::optional<long long> number = toOptionalInteger(track, "track", 1, 65535))
+        choice.track = static_cast<int>(*number);
+    if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))
+        choice.channel = static_cast<int>(*number);
+    if (!PyBool_Check(highest.ptr()))
+        throw py::type_error(std::string("highest: expected a bool, got ") +
+                             Py_TYPE(highest.ptr())->tp_name);
+    choice.highest = highest.ptr() == Py_True;
+    return choice;
+}
+
 }  // namespace tindel::python

@@ -13,6 +13,8 @@
 
 #include <tindel/tindel.h>
 
+#include "midi/midiMelody.h"
+
 namespace tindel::python {
 
 // The symbols of value, copied, so that the computation that follows may run without the GIL
@@ -51,5 +53,10 @@ int toWorkers(pybind11::handle value);
 // The k of the occurrences measure: required (any int; a negative one counts nothing) for it,
 // refused (None only) for the others.
 int toK(pybind11::handle value, Measure measure);
+
+// The MIDI choice of read_midi, read_collection and collect: track (1 to 65535) and channel
+// (1 to 16), each an int or None, and highest, a bool.
+detail::MidiChoice toMidiChoice(pybind11::handle track, pybind11::handle channel,
+                                pybind11::handle highest);
 
 }  // namespace tindel::python

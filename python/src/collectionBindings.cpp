@@ -147,16 +147,9 @@ py::dict collectInto(py::handle database, py::handle paths, py::handle track, py
         else
             for (const py::handle each : paths) request.roots.push_back(pathOf(each, "paths"));
     }
-    const std::optional<long long> chosenTrack = toOptionalInteger(track, "track", 1, 65535);
-    const std::optional<long long> chosenChannel = toOptionalInteger(channel, "channel", 1, 16);
-    if (!py::isinstance<py::bool_>(highest)) throw py::type_error("highest must be a bool");
-    if (chosenTrack || chosenChannel || highest.cast<bool>()) {
-        detail::MidiChoice choice;
-        if (chosenTrack) choice.track = static_cast<int>(*chosenTrack);
-        if (chosenChannel) choice.channel = static_cast<int>(*chosenChannel);
-        choice.highest = highest.cast<bool>();
-        request.midi = choice;
-    }
+    // Without MIDI options an update keeps the choice the database was built with.
+    const detail::MidiChoice choice = toMidiChoice(track, channel, highest);
+    if (choice.track || choice.channel || choice.highest) request.midi = choice;
     request.workers = toWorkers(workers);
     detail::BuildCounts counts;
     {

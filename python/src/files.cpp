@@ -84,15 +84,7 @@ py::tuple readCollectionOf(py::handle roots, py::handle ext, py::handle track, p
             throw py::value_error(std::string("ext: ") + error.what());
         }
     }
-    detail::MidiChoice choice;
-    if (const std::optional<long long> number = toOptionalInteger(track, "track", 1, 65535))
-        choice.track = static_cast<int>(*number);
-    if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))
-        choice.channel = static_cast<int>(*number);
-    if (!PyBool_Check(highest.ptr()))
-        throw py::type_error(std::string("highest: expected a bool, got ") +
-                             Py_TYPE(highest.ptr())->tp_name);
-    choice.highest = highest.ptr() == Py_True;
+    const detail::MidiChoice choice = toMidiChoice(track, channel, highest);
     Found found;
     {
         const py::gil_scoped_release unlocked;

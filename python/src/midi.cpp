@@ -15,15 +15,7 @@ namespace {
 
 py::bytes midiMelodyOf(py::handle data, py::handle track, py::handle channel, py::handle highest) {
     const std::vector<std::uint8_t> bytes = toSequence(data, "data");
-    MidiChoice choice;
-    if (const std::optional<long long> number = toOptionalInteger(track, "track", 1, 65535))
-        choice.track = static_cast<int>(*number);
-    if (const std::optional<long long> number = toOptionalInteger(channel, "channel", 1, 16))
-        choice.channel = static_cast<int>(*number);
-    if (!PyBool_Check(highest.ptr()))
-        throw py::type_error(std::string("highest: expected a bool, got ") +
-                             Py_TYPE(highest.ptr())->tp_name);
-    choice.highest = highest.ptr() == Py_True;
+    const MidiChoice choice = toMidiChoice(track, channel, highest);
     std::vector<std::uint8_t> melody;
     {
         const py::gil_scoped_release unlocked;

@@ -51,9 +51,10 @@ double cellsOf(std::span<const Sequence> sequences) {
     return symbols;
 }
 
-py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
-                   py::handle workers, py::handle k, py::handle scoreCutoff) {
-    const std::vector<std::uint8_t> melody = toSequence(query, "query");
+// The options of extract and rank: limit (a positive int, or None for every item), measure,
+// workers and k.
+RankOptions toRankOptions(py::handle limit, py::handle measure, py::handle workers,
+                          py::handle k) {
     RankOptions options;
     options.measure = toMeasure(measure);
     options.k = toK(k, options.measure);
@@ -61,6 +62,13 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     options.limit =
         static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
     options.workers = toWorkers(workers);
+    return options;
+}
+
+py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::handle measure,
+                   py::handle workers, py::handle k, py::handle scoreCutoff) {
+    const std::vector<std::uint8_t> melody = toSequence(query, "query");
+    RankOptions options = toRankOptions(limit, measure, workers, k);
     options.cutoff = toCutoff(scoreCutoff);
     if (isCollection(choices)) return extractFromCollection(melody, choices, options);
     const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
@@ -203,12 +211,7 @@ std::vector<Sequence> packedViews(py::handle data, py::handle offsets) {
 py::list rankOf(py::handle queries, py::handle data, py::handle offsets, py::handle names,
                 py::handle limit, py::handle measure, py::handle workers, py::handle k) {
     const std::vector<std::vector<std::uint8_t>> melodies = toSequences(queries, "queries");
-    RankOptions options;
-    options.measure = toMeasure(measure);
-    options.k = toK(k, options.measure);
-    options.limit =
-        static_cast<std::size_t>(toOptionalInteger(limit, "limit", 1, LLONG_MAX).value_or(0));
-    options.workers = toWorkers(workers);
+    const RankOptions options = toRankOptions(limit, measure, workers, k);
     const std::vector<Sequence> views = viewsOf(melodies);
     if (isCollection(data)) return rankFromCollection(views, data, options);
     const std::vector<Sequence> choices = packedViews(data, offsets);
