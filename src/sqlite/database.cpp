@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
 #include <utility>
 
 namespace tindel::detail {
@@ -17,9 +18,19 @@ void check(sqlite3* database, int code) {
     if (code != SQLITE_OK) fail(database, code);
 }
 
+// SQLite counts the memory it allocates under one lock for the whole process, which threads
+// that each read through a connection of their own then wait for. The count is turned off
+// before the first connection; where another user of the library has initialised it already,
+// the call fails and changes nothing.
+void configureOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
 Database::Database(const std::string& path, OpenMode mode) {
+    configureOnce();
     int flags = SQLITE_OPEN_NOMUTEX;
     switch (mode) {
         case OpenMode::readOnly: flags |= SQLITE_OPEN_READONLY; break;
@@ -64,6 +75,10 @@ std::int64_t Database::integer(const char* sql, std::int64_t fallback) {
 
 std::int64_t Database::lastInsertId() const {
     return sqlite3_last_insert_rowid(handle_);
+}
+
+std::int64_t Database::changes() const {
+    return sqlite3_changes64(handle_);
 }
 
 Statement::Statement(Database& database, const char* sql) : database_(database.handle()) {

@@ -40,6 +40,8 @@ public:
     // when there is no row.
     std::int64_t integer(const char* sql, std::int64_t fallback = 0);
     std::int64_t lastInsertId() const;
+    // The rows that the last INSERT, UPDATE or DELETE changed.
+    std::int64_t changes() const;
     sqlite3* handle() const { return handle_; }
 
 private:

@@ -10,11 +10,11 @@
 #include <exception>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
 
 #include "files/collection.h"
 #include "files/melodyFile.h"
+#include "files/sharedWalk.h"
 #include "ranking/ranking.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"
@@ -25,34 +25,38 @@ namespace tindel::detail {
 
 namespace {
 
-// Writes per transaction, and the longest a transaction stays open: a killed run loses at most
-// one batch.
-constexpr std::size_t writesPerBatch = 2000;
+// A transaction closes after this many writes or this long, whichever comes first: a killed
+// run loses at most one batch. Few, large transactions write the pages that every batch
+// touches (the ends of the tables and of the path index, the summaries of each length) once
+// per batch.
+constexpr std::size_t writesPerBatch = 50000;
 constexpr std::chrono::milliseconds batchTime(1000);
 // Chunks of results waiting for the writer (readers wait beyond it, which bounds memory), and
 // the paths a reader takes from the walk at a time: few hand-offs between the threads.
 constexpr std::size_t queueLimit = 256;
 constexpr std::size_t pathsPerTake = 32;
 constexpr std::size_t maxStoredNotes = 1000000000;
+// The log beyond which the writer checkpoints it itself, so that the next batch writes it from
+// its start again instead of growing it.
+constexpr off_t walLimit = off_t{256} << 20;
 
-// A row of the database as the build found it.
+// A row of the database as a reader found it by its path.
 struct Known {
     std::int64_t id = 0;
     std::int64_t size = 0;
     std::int64_t mtime = 0;
     std::int64_t length = 0;
-    std::string choice;
     bool bad = false;
-    bool seen = false;
 };
 
 // What a reader found for one path.
 struct Result {
     enum Kind { unchanged, melody, bad, own } kind = melody;  // own: the database's own files
     std::string path;
+    std::optional<Known> known;  // its row, when the database held one
     std::int64_t size = -1;
     std::int64_t mtime = 0;
-    std::string choice;
+    bool midi = false;  // read from a MIDI file, under the collection's choice
     std::vector<std::uint8_t> notes;
     std::vector<std::uint8_t> histogram;  // the index's summary, made by the reader
     std::string reason;
@@ -62,12 +66,13 @@ std::int64_t nanoseconds(const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// The statements of the writer.
+// The statements of the writer, and the rows it has met in this run.
 struct Writer {
     Database& database;
+    std::string midiColumn;
     Statement insertMelody{database,
                            "INSERT INTO melodies (path, size, mtime, choice, length, reason) "
-                           "VALUES (?, ?, ?, ?, ?, ?)"};
+                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING"};
     Statement updateMelody{database,
                            "UPDATE melodies SET size = ?, mtime = ?, choice = ?, length = ?, "
                            "reason = ? WHERE id = ?"};
@@ -84,8 +89,25 @@ struct Writer {
                        "ON CONFLICT (name) DO UPDATE SET value = value + excluded.value"};
     // The changes to the counts of melodies and skipped items since the last flush.
     long long melodies = 0, skipped = 0;
+    // The ids of the rows this run has met (found by their paths, written or added).
+    std::vector<bool> seen;
 
-    explicit Writer(Database& database) : database(database) {}
+    Writer(Database& database, std::string midiColumn)
+        : database(database), midiColumn(std::move(midiColumn)) {}
+
+    // Marks the row of id as met; false when it was already (a path met twice in one walk).
+    bool meet(std::int64_t id) {
+        const auto at = static_cast<std::size_t>(id);
+        if (at >= seen.size()) seen.resize(std::max(at + 1, 2 * seen.size()));
+        if (seen[at]) return false;
+        seen[at] = true;
+        return true;
+    }
+
+    bool met(std::int64_t id) const {
+        const auto at = static_cast<std::size_t>(id);
+        return at < seen.size() && seen[at];
+    }
 
     // Writes the changes to the counts, in the transaction about to be committed, so that the
     // counts always agree with the rows.
@@ -103,33 +125,48 @@ struct Writer {
         deleteSummary.bind(1, known.length).bind(2, known.id).run();
     }
 
-    // Writes result over the known row (or as a new one when known is null).
-    void write(const Result& result, const Known* known) {
+    // Writes result over its known row, or as a new row; false when the new row's path is
+    // stored already (added earlier in this run), and nothing was written. A melody written
+    // over a melody replaces its notes and its summary in place, so that a changed file
+    // touches as few pages as it can.
+    bool write(const Result& result) {
         const bool good = result.kind == Result::melody;
         const auto length = static_cast<std::int64_t>(result.notes.size());
-        std::int64_t id;
+        const Known* known = result.known ? &*result.known : nullptr;
         Statement& row = known != nullptr ? updateMelody : insertMelody;
         int at = 1;
         if (known == nullptr) row.bind(at++, result.path);
         row.bind(at++, result.size);
         row.bind(at++, result.mtime);
-        row.bind(at++, result.choice);
+        row.bind(at++, std::string_view(result.midi ? midiColumn.c_str() : rawChoiceColumn));
         row.bind(at++, length);
         if (good)
             row.bindNull(at++);
         else
             row.bind(at++, result.reason);
+        std::int64_t id;
         if (known != nullptr) {
-            forget(*known);
+            if (good && !known->bad) {
+                --melodies;
+                if (known->length != length)
+                    deleteSummary.bind(1, known->length).bind(2, known->id).run();
+            } else {
+                forget(*known);
+            }
             row.bind(at, known->id);
+            row.run();
             id = known->id;
+        } else {
+            row.run();
+            if (database.changes() == 0) return false;
+            id = database.lastInsertId();
+            meet(id);
         }
-        row.run();
-        if (known == nullptr) id = database.lastInsertId();
         ++(good ? melodies : skipped);
-        if (!good) return;
+        if (!good) return true;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
         putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
+        return true;
     }
 
     void remove(const Known& known) {
@@ -141,7 +178,8 @@ struct Writer {
 // The results of the readers, in chunks in the order they come, bounded by queueLimit.
 struct ResultQueue {
     std::mutex lock;
-    std::condition_variable changed;
+    std::condition_variable space;  // readers wait for it
+    std::condition_variable ready;  // the writer waits for results, or for the readers' end
     std::deque<std::vector<Result>> results;
     unsigned readers = 0;  // still running
     bool failed = false;   // the writer stopped: readers stop too
@@ -150,12 +188,69 @@ struct ResultQueue {
     void push(std::vector<Result>&& chunk) {
         if (chunk.empty()) return;
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [&] { return results.size() < queueLimit || failed; });
+        space.wait(hold, [&] { return results.size() < queueLimit || failed; });
         if (failed) return;
         results.push_back(std::move(chunk));
-        changed.notify_all();
+        if (results.size() == 1) ready.notify_one();
     }
 };
+
+// Checkpoints the log on a thread of its own, so that the writer never waits for the copy
+// into the database file and its flush: PASSIVE, beside the writer's transactions.
+class Checkpointer {
+public:
+    explicit Checkpointer(const std::string& path)
+        : database_(path, OpenMode::readWrite), thread_([this] { run(); }) {}
+    ~Checkpointer() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopped_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // Asks for a checkpoint of what is committed so far.
+    void request() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            requested_ = true;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [&] { return requested_ || stopped_; });
+            if (!requested_) return;
+            requested_ = false;
+            hold.unlock();
+            // A checkpoint that fails leaves the log as it is, for the next one and the
+            // writer's last.
+            try {
+                database_.exec("PRAGMA wal_checkpoint(PASSIVE)");
+            } catch (const DatabaseError&) {
+            }
+            hold.lock();
+        }
+    }
+
+    Database database_;
+    std::mutex lock_;
+    std::condition_variable wake_;
+    bool requested_ = false;
+    bool stopped_ = false;
+    std::thread thread_;
+};
+
+off_t fileSize(const std::string& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
+}
 
 }  // namespace
 
@@ -195,38 +290,34 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         return false;
     };
 
-    std::vector<Known> known;
-    std::unordered_map<std::string, std::size_t> byPath;
-    {
-        Statement rows(database,
-                       "SELECT id, path, size, mtime, length, choice, reason IS NOT NULL "
-                       "FROM melodies");
-        while (rows.step()) {
-            byPath.emplace(std::string(rows.text(1)), known.size());
-            known.push_back({rows.integer(0), rows.integer(2), rows.integer(3), rows.integer(4),
-                             std::string(rows.text(5)), rows.integer(6) != 0, false});
-        }
-    }
+    // The rows stored before this run. Each reader finds a file's row by its path, through the
+    // path index, on a connection of its own: nothing of the stored rows is held in memory.
+    const std::int64_t rowsBefore = database.integer("SELECT count(*) FROM melodies");
+    const std::int64_t lastIdBefore = database.integer("SELECT coalesce(max(id), 0) FROM melodies");
 
-    // The readers: paths from the walk under walkLock, files read outside it.
-    CollectionWalk walk;
-    walk.roots = settings.roots;
-    std::mutex walkLock;
+    // The readers: the walk shared, files read and rows looked up on every thread.
+    SharedWalk walk(settings.roots, {});
     ResultQueue queue;
     const auto warn = [&](const std::string& path, const std::string& reason) {
         if (callbacks.warn) callbacks.warn(path, reason);
     };
-    const SkipEntry skipEntry = [&](const std::string& path, const std::string& reason) {
-        warn(path, reason);
-        Result result;
-        result.kind = Result::bad;
-        result.path = path;
-        result.reason = reason;
-        std::vector<Result> chunk;
-        chunk.push_back(std::move(result));
-        queue.push(std::move(chunk));
+    // Finds the stored row of result's path; true when it holds the file as it is now.
+    const auto lookUp = [&](Result& result, std::optional<Statement>& lookup) {
+        if (!lookup) return false;
+        lookup->bind(1, result.path);
+        bool same = false;
+        if (lookup->step()) {
+            result.known = Known{lookup->integer(0), lookup->integer(1), lookup->integer(2),
+                                 lookup->integer(3), !lookup->isNull(5)};
+            const std::string_view choice = lookup->text(4);
+            same = !result.known->bad && result.known->size == result.size &&
+                   result.known->mtime == result.mtime &&
+                   (choice == rawChoiceColumn || choice == midiColumn);
+        }
+        lookup->reset();
+        return same;
     };
-    const auto read = [&](const std::string& path) {
+    const auto read = [&](const std::string& path, std::optional<Statement>& lookup) {
         Result result;
         result.path = path;
         struct stat status;
@@ -238,18 +329,13 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
             result.size = status.st_size;
             result.mtime = nanoseconds(status.st_mtim);
         }
-        const auto found = byPath.find(path);
-        if (found != byPath.end()) {
-            const Known& row = known[found->second];
-            if (!row.bad && row.size == result.size && row.mtime == result.mtime &&
-                (row.choice == rawChoiceColumn || row.choice == midiColumn)) {
-                result.kind = Result::unchanged;
-                return result;
-            }
+        if (lookUp(result, lookup)) {
+            result.kind = Result::unchanged;
+            return result;
         }
         try {
             MelodyFile file = readMelodyFile(path, settings.midi, limits);
-            result.choice = file.midi ? midiColumn : rawChoiceColumn;
+            result.midi = file.midi;
             result.notes = std::move(file.melody);
             result.kind = Result::melody;
             if (!file.warning.empty() && callbacks.notice) callbacks.notice(path, file.warning);
@@ -276,120 +362,146 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     };
     const auto reader = [&] {
         try {
-            std::vector<std::string> paths;
-            for (bool more = true; more;) {
-                paths.clear();
-                {
-                    const std::lock_guard<std::mutex> hold(walkLock);
-                    if (queue.failed) break;
-                    while (paths.size() < pathsPerTake) {
-                        std::optional<std::string> path = nextFile(walk, skipEntry);
-                        if (!path) {
-                            more = false;
-                            break;
-                        }
-                        paths.push_back(std::move(*path));
-                    }
-                }
+            // The reader's own connection, for the rows stored before this run.
+            std::optional<Database> connection;
+            std::optional<Statement> lookup;
+            if (rowsBefore > 0) {
+                connection.emplace(request.database, OpenMode::readOnly);
+                connection->exec("PRAGMA cache_size = -2048");
+                lookup.emplace(*connection,
+                               "SELECT id, size, mtime, length, choice, reason FROM melodies "
+                               "WHERE path = ?");
+            }
+            // An entry that the walk passes over, recorded with its reason.
+            const SkipEntry skip = [&](const std::string& path, const std::string& reason) {
+                warn(path, reason);
+                Result result;
+                result.kind = Result::bad;
+                result.path = path;
+                result.reason = reason;
+                lookUp(result, lookup);
                 std::vector<Result> chunk;
-                for (const std::string& path : paths) chunk.push_back(read(path));
+                chunk.push_back(std::move(result));
+                queue.push(std::move(chunk));
+            };
+            std::vector<std::string> paths;
+            while (walk.take(paths, pathsPerTake, skip)) {
+                std::vector<Result> chunk;
+                chunk.reserve(paths.size());
+                // One read transaction for the chunk's lookups, rather than one each: each
+                // begins under a lock of the log that every connection of the process shares.
+                if (connection) connection->exec("BEGIN");
+                for (const std::string& path : paths) chunk.push_back(read(path, lookup));
+                if (connection) connection->exec("COMMIT");
                 queue.push(std::move(chunk));
             }
         } catch (...) {
             // The walk is cut short: nothing may be removed; the writer rethrows it.
+            walk.stop();
             const std::lock_guard<std::mutex> hold(queue.lock);
             if (!queue.readerFailure) queue.readerFailure = std::current_exception();
         }
         const std::lock_guard<std::mutex> hold(queue.lock);
         --queue.readers;
-        queue.changed.notify_all();
+        queue.ready.notify_one();
     };
 
     std::vector<std::thread> readers;
     queue.readers = threads;
     for (unsigned i = 0; i < threads; ++i) readers.emplace_back(reader);
     const auto stopReaders = [&] {
+        walk.stop();
         {
             const std::lock_guard<std::mutex> hold(queue.lock);
             queue.failed = true;
         }
-        queue.changed.notify_all();
+        queue.space.notify_all();
         for (std::thread& thread : readers) thread.join();
     };
 
     BuildCounts counts;
-    std::unordered_set<std::string> added;
     try {
-        Writer writer(database);
+        // Checkpoints on their own thread while the writer writes.
+        database.exec("PRAGMA wal_autocheckpoint = 0");
+        // A batch's pages held until its commit rather than spilled to the log and read back.
+        database.exec("PRAGMA cache_size = -65536");
+        std::optional<Checkpointer> checkpointer;
+        checkpointer.emplace(request.database);
+        Writer writer(database, midiColumn);
         std::optional<Transaction> transaction;
         std::size_t writes = 0;
+        std::int64_t metBefore = 0;  // rows stored before this run that the walk met
         auto opened = std::chrono::steady_clock::now();
-        for (;;) {
-            std::vector<Result> chunk;
+        std::deque<std::vector<Result>> chunks;
+        for (bool more = true; more;) {
             {
                 std::unique_lock<std::mutex> hold(queue.lock);
-                const bool waited = queue.changed.wait_for(hold, batchTime, [&] {
+                queue.ready.wait_for(hold, batchTime, [&] {
                     return !queue.results.empty() || queue.readers == 0;
                 });
-                if (waited && !queue.results.empty()) {
-                    chunk = std::move(queue.results.front());
-                    queue.results.pop_front();
-                    queue.changed.notify_all();
-                } else if (waited) {
-                    break;
-                }
+                if (queue.results.empty() && queue.readers == 0) more = false;
+                chunks.swap(queue.results);
             }
-            for (const Result& result : chunk) {
-                if (result.kind == Result::own) continue;
-                const auto found = byPath.find(result.path);
-                Known* row = found != byPath.end() ? &known[found->second] : nullptr;
-                // A path met twice in one walk counts once.
-                const bool repeated = row != nullptr ? row->seen : !added.insert(result.path).second;
-                if (!repeated) {
-                    if (row != nullptr) row->seen = true;
-                    if (result.kind == Result::bad) ++counts.skipped;
-                    else if (result.kind == Result::unchanged) ++counts.unchanged;
-                    else if (row != nullptr) ++counts.updated;
-                    else ++counts.added;
-                    if (result.kind != Result::unchanged) {
+            queue.space.notify_all();
+            for (const std::vector<Result>& chunk : chunks)
+                for (const Result& result : chunk) {
+                    if (result.kind == Result::own) continue;
+                    // A path met twice in one walk counts once.
+                    bool first = !result.known || writer.meet(result.known->id);
+                    if (first && result.kind != Result::unchanged) {
                         if (!transaction) {
                             transaction.emplace(database);
                             opened = std::chrono::steady_clock::now();
                         }
-                        writer.write(result, row);
+                        first = writer.write(result);
                         ++writes;
                     }
+                    if (first) {
+                        if (result.known && result.known->id <= lastIdBefore) ++metBefore;
+                        if (result.kind == Result::bad) ++counts.skipped;
+                        else if (result.kind == Result::unchanged) ++counts.unchanged;
+                        else if (result.known) ++counts.updated;
+                        else ++counts.added;
+                    }
+                    if (callbacks.done) callbacks.done();
                 }
-                if (callbacks.done) callbacks.done();
-            }
-            if (transaction && (writes >= writesPerBatch ||
+            chunks.clear();
+            if (transaction && (writes >= writesPerBatch || !more ||
                                 std::chrono::steady_clock::now() - opened >= batchTime)) {
                 writer.flushCounts();
                 transaction->commit();
                 transaction.reset();
                 writes = 0;
+                checkpointer->request();
+                if (fileSize(request.database + "-wal") > walLimit)
+                    database.exec("PRAGMA wal_checkpoint(PASSIVE)");
             }
         }
-        if (transaction) {
-            writer.flushCounts();
-            transaction->commit();
-        }
-        transaction.reset();
         for (std::thread& thread : readers) thread.join();
         readers.clear();
         if (queue.readerFailure) std::rethrow_exception(queue.readerFailure);
 
-        // The files gone, once the whole walk is written.
-        for (std::size_t first = 0; first < known.size(); first += writesPerBatch) {
-            Transaction removal(database);
-            for (std::size_t i = first; i < std::min(known.size(), first + writesPerBatch); ++i)
-                if (!known[i].seen) {
-                    writer.remove(known[i]);
-                    ++counts.removed;
-                }
-            writer.flushCounts();
-            removal.commit();
+        // The files gone, once the whole walk is written: the rows stored before that it did
+        // not meet.
+        if (metBefore < rowsBefore) {
+            std::vector<Known> gone;
+            Statement rows(database,
+                           "SELECT id, length, reason IS NOT NULL FROM melodies WHERE id <= ?");
+            rows.bind(1, lastIdBefore);
+            while (rows.step())
+                if (!writer.met(rows.integer(0)))
+                    gone.push_back({rows.integer(0), 0, 0, rows.integer(1), rows.integer(2) != 0});
+            rows.reset();
+            for (std::size_t first = 0; first < gone.size(); first += writesPerBatch) {
+                Transaction removal(database);
+                for (std::size_t i = first; i < std::min(gone.size(), first + writesPerBatch); ++i)
+                    writer.remove(gone[i]);
+                writer.flushCounts();
+                removal.commit();
+            }
+            counts.removed = gone.size();
         }
+        checkpointer.reset();
     } catch (const DatabaseError& error) {
         stopReaders();
         throw CollectionError("cannot write the database '" +

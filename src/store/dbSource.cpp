@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "store/schema.h"
@@ -15,9 +16,12 @@ namespace tindel::detail {
 
 namespace {
 
-// Row ids per range of a full scan; summaries a worker takes from the index's walk at a time,
-// and candidates from the ordered list; summaries nearest in length that the seed looks at.
+// Row ids per range of a full scan at most (a small collection is cut into rangesPerWorker
+// ranges per worker, so that every worker has some); summaries a worker takes from the index's
+// walk at a time, and candidates from the ordered list; summaries nearest in length that the
+// seed looks at.
 constexpr std::int64_t rangeSize = 512;
+constexpr std::int64_t rangesPerWorker = 4;
 constexpr std::size_t summariesPerTake = 256;
 constexpr std::size_t candidatesPerTake = 16;
 constexpr std::size_t seedSummaries = 4096;
@@ -85,6 +89,7 @@ struct CollectionSource::State {
     // The full scan: the next range's first id, and the largest id when opened.
     std::atomic<std::int64_t> nextStart{0};
     std::int64_t lastId = 0;
+    std::int64_t rowsPerRange = rangeSize;
 
     // The index, for one query.
     bool indexed = false;
@@ -94,6 +99,12 @@ struct CollectionSource::State {
     std::mutex lock;
     std::condition_variable firstPassDone;
     Side up, down;
+    // The seed's summaries, read under lock and bounded in slices by every worker.
+    bool seedRead = false;
+    std::vector<Summary> nearest;
+    std::size_t seedNext = 0, seedBounded = 0;
+    std::vector<Candidate> nearestKept;
+    std::condition_variable seedPlanted;
     bool seeded = false;
     std::optional<Score> seed;
     std::size_t inFlight = 0;  // summaries taken in the first pass and not yet bounded
@@ -186,7 +197,7 @@ struct CollectionSource::State {
     }
 
     // The candidates among summaries, under the seed.
-    std::vector<Candidate> bound(const std::vector<Summary>& summaries) const {
+    std::vector<Candidate> bound(std::span<const Summary> summaries) const {
         std::vector<Candidate> kept;
         for (const Summary& summary : summaries) {
             const std::size_t n = static_cast<std::size_t>(summary.length);
@@ -197,18 +208,20 @@ struct CollectionSource::State {
     }
 
     // The seed: the options.limit-th best score of the 2 * options.limit melodies of least bound
-    // among the ones nearest in length (an eighth of the collection), scored by the library as
-    // the ranking scores them. Those are melodies of the collection, so no final bar exceeds
-    // it. A seed that admits every length leaves the walk nothing to cut: the rows are read in
-    // order instead. Under lock, once.
+    // among the ones nearest in length (an eighth of the collection: nearest, whose bounds are
+    // nearestKept), scored by the library as the ranking scores them. Those are melodies of the
+    // collection, so no final bar exceeds it. A seed that admits every length leaves the walk
+    // nothing to cut: the rows are read in order instead. Under lock, once.
     void plantSeed() {
         seeded = true;
-        const std::vector<Summary> nearest =
-            walk(std::max<std::size_t>(seedSummaries, counts.melodies / 8));
-        std::vector<Candidate> first = bound(nearest);
-        sortByBound(first);
+        std::vector<Candidate>& first = nearestKept;
+        const std::size_t scoredCount = std::min(first.size(), 2 * options.limit);
+        std::partial_sort(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(scoredCount),
+                          first.end(), [this](const Candidate& a, const Candidate& b) {
+                              return boundBefore(a, b, options.measure, query.length);
+                          });
         std::vector<Score> scored;
-        for (std::size_t i = 0; i < first.size() && i < 2 * options.limit; ++i)
+        for (std::size_t i = 0; i < scoredCount; ++i)
             if (const std::optional<StoredMelody> melody = melodyById(shared, first[i].id))
                 scored.push_back(score(queryNotes, melody->notes, options.measure, options.k,
                                        true));
@@ -223,21 +236,59 @@ struct CollectionSource::State {
                       within(std::llabs(longest - m), static_cast<std::size_t>(longest), seed))) {
             scanInstead = true;
             walkOver = true;
-            return;
+        } else {
+            std::size_t kept = 0;
+            for (const Candidate& candidate : first)
+                if (within(candidate.lower, candidate.length, seed)) {
+                    candidates.push_back(candidate);
+                    ++kept;
+                }
+            if (passed) passed(nearest.size() - kept);
         }
-        std::size_t kept = 0;
-        for (const Candidate& candidate : first)
-            if (within(candidate.lower, candidate.length, seed)) {
-                candidates.push_back(candidate);
-                ++kept;
+        nearest = {};
+        nearestKept = {};
+        seedPlanted.notify_all();
+    }
+
+    // The seed's summaries, read by the first worker to come; every worker then bounds slices
+    // of them (the bounds are most of the seed's cost), and the one that bounds the last plants
+    // the seed. Returns once it is planted. Under lock.
+    void seedPass(std::unique_lock<std::mutex>& hold) {
+        if (!seedRead) {
+            seedRead = true;
+            nearest = walk(std::max<std::size_t>(seedSummaries, counts.melodies / 8));
+            if (nearest.empty()) plantSeed();
+        }
+        while (!seeded) {
+            if (seedNext == nearest.size()) {
+                seedPlanted.wait(hold, [&] { return seeded; });
+                break;
             }
-        if (passed) passed(nearest.size() - kept);
+            const std::size_t first = seedNext;
+            const std::size_t count = std::min(summariesPerTake * 4, nearest.size() - first);
+            seedNext += count;
+            try {
+                hold.unlock();
+                const std::vector<Candidate> kept =
+                    bound(std::span<const Summary>(nearest).subspan(first, count));
+                hold.lock();
+                nearestKept.insert(nearestKept.end(), kept.begin(), kept.end());
+                seedBounded += count;
+                if (seedBounded == nearest.size()) plantSeed();
+            } catch (...) {
+                // The run stops; the workers waiting for the seed go on to the plain scan.
+                if (!hold.owns_lock()) hold.lock();
+                seeded = scanInstead = walkOver = true;
+                seedPlanted.notify_all();
+                throw;
+            }
+        }
     }
 
     // The first pass, shared by the workers; returns once every summary it reads is bounded.
     void firstPass() {
         std::unique_lock<std::mutex> hold(lock);
-        if (!seeded) plantSeed();
+        seedPass(hold);
         while (!walkOver) {
             const std::vector<Summary> taken = walk(summariesPerTake);
             if (taken.empty()) {
@@ -302,10 +353,10 @@ struct CollectionSource::State {
                                  "WHERE m.id >= ? AND m.id < ? AND m.reason IS NULL "
                                  "ORDER BY m.id");
         for (;;) {
-            const std::int64_t start = nextStart.fetch_add(rangeSize);
+            const std::int64_t start = nextStart.fetch_add(rowsPerRange);
             if (start > lastId) return false;
             Statement& rows = *worker.range;
-            rows.bind(1, start).bind(2, start + rangeSize);
+            rows.bind(1, start).bind(2, start + rowsPerRange);
             while (rows.step()) {
                 const auto notes = rows.blob(1);
                 worker.items.push_back(
@@ -327,6 +378,8 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
     try {
         state.counts = countStored(state.shared);
         state.lastId = state.shared.integer("SELECT max(id) FROM melodies");
+        const auto ranges = static_cast<std::int64_t>(state.workers.size()) * rangesPerWorker;
+        state.rowsPerRange = std::clamp<std::int64_t>((state.lastId + ranges) / ranges, 1, rangeSize);
         state.indexed = useIndex && options.prune && options.limit > 0 && queries.size() == 1 &&
                         (options.measure == Measure::global ||
                          options.measure == Measure::normalized);
@@ -345,7 +398,11 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
             state.down.rows->bind(1, m);
             state.advance(state.up);
             state.advance(state.down);
-            Statement lengths(state.shared, "SELECT min(length), max(length) FROM summaries");
+            // Two subqueries, each one step down the index; min and max in one select would
+            // scan every summary.
+            Statement lengths(state.shared,
+                              "SELECT (SELECT min(length) FROM summaries), "
+                              "(SELECT max(length) FROM summaries)");
             if (lengths.step()) {
                 state.shortest = lengths.integer(0);
                 state.longest = lengths.integer(1);
@@ -362,7 +419,8 @@ CollectionSource::~CollectionSource() = default;
 bool CollectionSource::fetch(unsigned worker, const CurrentBar& bar, SourceItem& item) {
     State& state = *state_;
     std::call_once(state.skippedTold, [&] {
-        if (!state.skip) return;
+        // Skipped items are found by a scan of every row: none when the counts say so.
+        if (!state.skip || state.counts.skipped == 0) return;
         for (const SkippedEntry& entry : skippedEntries(state.shared))
             state.skip(entry.path, entry.reason);
     });
