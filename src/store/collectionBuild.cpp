@@ -28,7 +28,9 @@ namespace {
 // A transaction closes after this many writes or this long, whichever comes first: a killed
 // run loses at most one batch. Few, large transactions write the pages that every batch
 // touches (the ends of the tables and of the path index, the summaries of each length) once
-// per batch.
+// per batch; the first batches are smaller (doubling from firstBatch), so that the first rows
+// are in the file soon after a build starts.
+constexpr std::size_t firstBatch = 1000;
 constexpr std::size_t writesPerBatch = 50000;
 constexpr std::chrono::milliseconds batchTime(1000);
 // Chunks of results waiting for the writer (readers wait beyond it, which bounds memory), and
@@ -429,7 +431,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         checkpointer.emplace(request.database);
         Writer writer(database, midiColumn);
         std::optional<Transaction> transaction;
-        std::size_t writes = 0;
+        std::size_t writes = 0, batch = firstBatch;
         std::int64_t metBefore = 0;  // rows stored before this run that the walk met
         auto opened = std::chrono::steady_clock::now();
         std::deque<std::vector<Result>> chunks;
@@ -466,12 +468,13 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                     if (callbacks.done) callbacks.done();
                 }
             chunks.clear();
-            if (transaction && (writes >= writesPerBatch || !more ||
+            if (transaction && (writes >= batch || !more ||
                                 std::chrono::steady_clock::now() - opened >= batchTime)) {
                 writer.flushCounts();
                 transaction->commit();
                 transaction.reset();
                 writes = 0;
+                batch = std::min(writesPerBatch, 2 * batch);
                 checkpointer->request();
                 if (fileSize(request.database + "-wal") > walLimit)
                     database.exec("PRAGMA wal_checkpoint(PASSIVE)");

@@ -222,6 +222,42 @@ TEST(TindelCollect, TheIndexNeverChangesTheRanking) {
     }
 }
 
+// A collection large enough that the index's seed is bounded in several slices by several
+// workers, and the full scan cut into many ranges: the same ranking as without the index, on
+// any number of threads.
+TEST(TindelCollect, TheIndexOverThousandsOfMelodiesOnAnyNumberOfThreads) {
+    const fs::path folder = freshFolder("thousands");
+    std::mt19937 random(23);
+    std::vector<Melody> tunes;
+    for (int i = 0; i < 60; ++i) tunes.push_back(randomWalk(random, 20 + random() % 40));
+    for (int i = 0; i < 6000; ++i) {
+        const Melody melody =
+            i % 3 == 0 ? randomWalk(random, 20 + random() % 40)
+                       : variant(random, tunes[random() % tunes.size()],
+                                 static_cast<int>(random() % 9) - 4, static_cast<int>(random() % 4));
+        writeFile(folder / "c" / std::to_string(i % 50) / std::to_string(i), bytesOf(melody));
+    }
+    const std::string database = (folder / "thousands.db").string();
+    ASSERT_EQ(collect({database, (folder / "c").string()}).status, 0);
+    writeFile(folder / "near", bytesOf(variant(random, tunes[7], 2, 1)));
+    writeFile(folder / "walk", bytesOf(randomWalk(random, 45)));
+    for (const char* query : {"near", "walk"})
+        for (const char* measure : {"global", "normalized"})
+            for (const char* threads : {"1", "3", "16"}) {
+                const std::vector<std::string> options = {"-j", threads, "--measure", measure,
+                                                          "-n", "10", (folder / query).string()};
+                std::vector<std::string> unindexed = options, indexed = options;
+                unindexed.insert(unindexed.begin(), "--no-index");
+                unindexed.push_back(database);
+                indexed.push_back(database);
+                const Outcome full = rank(unindexed), fast = rank(indexed);
+                EXPECT_EQ(full.out, fast.out) << query << " " << measure << " -j " << threads;
+                EXPECT_EQ(fast.status, 0) << fast.err;
+            }
+    expectSameRanking({"-j", "16", "-n", "10", (folder / "near").string()},
+                      {(folder / "c").string()}, {database}, "over the files");
+}
+
 // The example collection of tunes (examples/make-collection), when abc2midi is installed.
 TEST(TindelCollect, TheIndexOnTheExampleTunes) {
     if (std::system("command -v abc2midi >/dev/null 2>&1") != 0)
@@ -341,6 +377,50 @@ TEST(TindelCollect, AnUpdateReadsOnlyWhatChanged) {
     EXPECT_EQ(info.status, 0);
     EXPECT_NE(info.out.find("melodies: 33\n"), std::string::npos) << info.out;
     EXPECT_NE(info.out.find("path: " + c.root.string() + "\n"), std::string::npos) << info.out;
+}
+
+// Entries that the walk passes over (a FIFO, a dangling link, a link back up), a folder reached
+// by two names, roots given twice and a file inside a folder given as a root too: the walk that
+// every thread shares finds what tindel-rank finds, each path counts once, in a new database as
+// in an update, and an update keeps the entries passed over as they are.
+TEST(TindelCollect, TheWalkOnEveryThreadFindsWhatTindelRankFinds) {
+    const fs::path folder = freshFolder("walk");
+    const fs::path root = folder / "c";
+    std::mt19937 random(5);
+    for (int i = 0; i < 600; ++i) {
+        const fs::path sub =
+            root / std::to_string(i % 7) / std::to_string(10 + i % 3) / (i % 2 ? "c" : "");
+        writeFile(sub / (std::to_string(i) + ".pitch"),
+                  bytesOf(randomWalk(random, 5 + random() % 20)));
+    }
+    ASSERT_EQ(mkfifo((root / "1" / "fifo").c_str(), 0600), 0);
+    fs::create_symlink(root / "missing", root / "2" / "dangling");
+    fs::create_directory_symlink(root, root / "3" / "up");
+    fs::create_directory_symlink(root / "4", root / "5" / "across");
+    // 600 files, and the 86 of folder 4 again under 5/across; the FIFO, the dangling link and the
+    // link back up passed over.
+    const std::string added = "686 added, 0 updated, 0 removed, 0 unchanged, 3 skipped\n";
+    const std::string unchanged = "0 added, 0 updated, 0 removed, 686 unchanged, 3 skipped\n";
+    const std::string database = (folder / "walk.db").string(), twice = (folder / "twice.db").string();
+    const std::string file = (root / "0" / "10" / "0.pitch").string();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{"-j", "8", database, root.string()}, added},
+        {{"-j", "8", database, root.string()}, unchanged},
+        {{"-j", "3", database, root.string(), root.string(), file}, unchanged},
+        {{"-j", "8", twice, root.string(), file, root.string()}, added},
+        {{"-j", "1", twice, root.string()}, unchanged},
+    };
+    for (const auto& [arguments, summary] : runs) {
+        const Outcome outcome = collect(arguments);
+        EXPECT_EQ(outcome.out, summary) << arguments[2] << " " << arguments.size();
+        EXPECT_EQ(outcome.status, 3) << outcome.err;
+    }
+    for (const std::string& each : {database, twice}) {
+        const auto [kept, counted] = storedCounts(each);
+        EXPECT_EQ(kept, "686 3");
+        EXPECT_EQ(counted, "686 3");
+    }
+    expectSameRanking({"--all", file}, {root.string()}, {database}, "walked on every thread");
 }
 
 TEST(TindelCollect, ANewMidiChoiceRereadsTheMidiFilesOnly) {
