@@ -25,6 +25,15 @@ std::string joined(const std::string& folder, const char* name) {
     return path;
 }
 
+// A file handed out, with status when stated.
+WalkedFile walked(std::string path, bool stated, const struct stat& status) {
+    WalkedFile file;
+    file.path = std::move(path);
+    file.stated = stated;
+    if (stated) file.status = status;
+    return file;
+}
+
 }  // namespace
 
 struct SharedWalk::Folder {
@@ -56,7 +65,7 @@ void SharedWalk::stop() {
     changed_.notify_all();
 }
 
-bool SharedWalk::take(std::vector<std::string>& paths, std::size_t count,
+bool SharedWalk::take(std::vector<WalkedFile>& paths, std::size_t count,
                       const SkipEntry& skip) {
     paths.clear();
     std::unique_lock<std::mutex> hold(lock_);
@@ -87,10 +96,11 @@ bool SharedWalk::take(std::vector<std::string>& paths, std::size_t count,
         if (nextRoot_ < roots_.size()) {
             const std::string& root = roots_[nextRoot_++];
             struct stat status;
-            if (stat(root.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+            const bool stated = stat(root.c_str(), &status) == 0;
+            if (stated && S_ISDIR(status.st_mode))
                 folders_.push_back(std::make_unique<Folder>(root, status, nullptr));
             else
-                paths.push_back(root);
+                paths.push_back(walked(root, stated, status));
             continue;
         }
         if (!paths.empty()) return true;
@@ -99,7 +109,7 @@ bool SharedWalk::take(std::vector<std::string>& paths, std::size_t count,
     }
 }
 
-void SharedWalk::list(std::unique_ptr<Folder> folder, std::vector<std::string>& paths,
+void SharedWalk::list(std::unique_ptr<Folder> folder, std::vector<WalkedFile>& paths,
                       std::size_t count, const SkipEntry& skip) {
     if (folder->entries == nullptr) {
         folder->entries = opendir(folder->path.c_str());
@@ -121,11 +131,12 @@ void SharedWalk::list(std::unique_ptr<Folder> folder, std::vector<std::string>& 
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
         std::string path = joined(folder->path, name);
-        // Plain files cost no stat here: their type comes from the listing.
-        bool regular = entry->d_type == DT_REG;
-        if (!regular) {
-            struct stat status;
-            if (fstatat(dirfd(folder->entries), name, &status, 0) != 0) {
+        struct stat status;
+        const bool stated = fstatat(dirfd(folder->entries), name, &status, 0) == 0;
+        // A file listed as one whose status cannot be read is handed out all the same, so that
+        // reading it says what is wrong, as it would in a walk that reads no status.
+        if (entry->d_type != DT_REG) {
+            if (!stated) {
                 skip(path, std::strerror(errno));
                 continue;
             }
@@ -146,7 +157,7 @@ void SharedWalk::list(std::unique_ptr<Folder> folder, std::vector<std::string>& 
             }
         }
         if (keepsFile(only_, path))
-            paths.push_back(std::move(path));
+            paths.push_back(walked(std::move(path), stated, status));
         else
             ++leftOut_;
     }

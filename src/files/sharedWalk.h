@@ -9,11 +9,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include <sys/stat.h>
 #include <vector>
 
 #include "files/collection.h"
 
 namespace tindel::detail {
+
+// A file that the walk hands out, with its status (links followed) when the walk could read
+// it: from the folder it lists, which costs less than a stat of the whole path.
+struct WalkedFile {
+    std::string path;
+    bool stated = false;
+    struct stat status {};
+};
 
 class SharedWalk {
 public:
@@ -23,12 +33,12 @@ public:
     SharedWalk(const SharedWalk&) = delete;
     SharedWalk& operator=(const SharedWalk&) = delete;
 
-    // Replaces paths with up to count paths of the next files (each root that is not a folder
-    // as given, the regular files inside folders, links followed); false once every file has
-    // been handed out and paths is empty. Passes what nextFile passes over to skip, with the
+    // Replaces files with up to count of the next files (each root that is not a folder as
+    // given, the regular files inside folders, links followed); false once every file has
+    // been handed out and files is empty. Passes what nextFile passes over to skip, with the
     // same reasons. Waits while other threads list folders that may hold more. Called from
     // several threads at once; throws what skip throws, and std::bad_alloc.
-    bool take(std::vector<std::string>& paths, std::size_t count, const SkipEntry& skip);
+    bool take(std::vector<WalkedFile>& files, std::size_t count, const SkipEntry& skip);
 
     // Ends the walk: every take, waiting or to come, returns false.
     void stop();
@@ -38,9 +48,9 @@ public:
 
 private:
     struct Folder;
-    // Lists a folder taken from the stack, adding up to count files to paths; returns the
-    // folder when it has more, and the folders found inside.
-    void list(std::unique_ptr<Folder> folder, std::vector<std::string>& paths, std::size_t count,
+    // Lists a folder taken from the stack, adding files until there are count; puts the folder
+    // back when it has more, with the folders found inside.
+    void list(std::unique_ptr<Folder> folder, std::vector<WalkedFile>& files, std::size_t count,
               const SkipEntry& skip);
 
     std::vector<std::string> roots_;

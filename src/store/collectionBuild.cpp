@@ -294,7 +294,8 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
 
     // The rows stored before this run. Each reader finds a file's row by its path, through the
     // path index, on a connection of its own: nothing of the stored rows is held in memory.
-    const std::int64_t rowsBefore = database.integer("SELECT count(*) FROM melodies");
+    const StoredCounts countsBefore = countStored(database);
+    const auto rowsBefore = static_cast<std::int64_t>(countsBefore.melodies + countsBefore.skipped);
     const std::int64_t lastIdBefore = database.integer("SELECT coalesce(max(id), 0) FROM melodies");
 
     // The readers: the walk shared, files read and rows looked up on every thread.
@@ -304,9 +305,10 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         if (callbacks.warn) callbacks.warn(path, reason);
     };
     // Finds the stored row of result's path; true when it holds the file as it is now.
-    const auto lookUp = [&](Result& result, std::optional<Statement>& lookup) {
+    const auto lookUp = [&](Result& result, const std::string& path,
+                            std::optional<Statement>& lookup) {
         if (!lookup) return false;
-        lookup->bind(1, result.path);
+        lookup->bind(1, path);
         bool same = false;
         if (lookup->step()) {
             result.known = Known{lookup->integer(0), lookup->integer(1), lookup->integer(2),
@@ -319,11 +321,11 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
         lookup->reset();
         return same;
     };
-    const auto read = [&](const std::string& path, std::optional<Statement>& lookup) {
+    const auto read = [&](const WalkedFile& file, std::optional<Statement>& lookup) {
+        const std::string& path = file.path;
         Result result;
-        result.path = path;
-        struct stat status;
-        if (stat(path.c_str(), &status) == 0) {
+        struct stat status = file.status;
+        if (file.stated || stat(path.c_str(), &status) == 0) {
             if (isOwn(status)) {
                 result.kind = Result::own;
                 return result;
@@ -331,16 +333,18 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
             result.size = status.st_size;
             result.mtime = nanoseconds(status.st_mtim);
         }
-        if (lookUp(result, lookup)) {
+        // An unchanged file's result needs only the row's id.
+        if (lookUp(result, path, lookup)) {
             result.kind = Result::unchanged;
             return result;
         }
+        result.path = path;
         try {
-            MelodyFile file = readMelodyFile(path, settings.midi, limits);
-            result.midi = file.midi;
-            result.notes = std::move(file.melody);
+            MelodyFile melody = readMelodyFile(path, settings.midi, limits);
+            result.midi = melody.midi;
+            result.notes = std::move(melody.melody);
             result.kind = Result::melody;
-            if (!file.warning.empty() && callbacks.notice) callbacks.notice(path, file.warning);
+            if (!melody.warning.empty() && callbacks.notice) callbacks.notice(path, melody.warning);
             // SQLite's largest blob.
             if (result.notes.size() > maxStoredNotes) {
                 result.kind = Result::bad;
@@ -381,19 +385,19 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 result.kind = Result::bad;
                 result.path = path;
                 result.reason = reason;
-                lookUp(result, lookup);
+                lookUp(result, path, lookup);
                 std::vector<Result> chunk;
                 chunk.push_back(std::move(result));
                 queue.push(std::move(chunk));
             };
-            std::vector<std::string> paths;
+            std::vector<WalkedFile> paths;
             while (walk.take(paths, pathsPerTake, skip)) {
                 std::vector<Result> chunk;
                 chunk.reserve(paths.size());
                 // One read transaction for the chunk's lookups, rather than one each: each
                 // begins under a lock of the log that every connection of the process shares.
                 if (connection) connection->exec("BEGIN");
-                for (const std::string& path : paths) chunk.push_back(read(path, lookup));
+                for (const WalkedFile& file : paths) chunk.push_back(read(file, lookup));
                 if (connection) connection->exec("COMMIT");
                 queue.push(std::move(chunk));
             }
