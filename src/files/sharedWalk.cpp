@@ -161,9 +161,13 @@ void SharedWalk::list(std::unique_ptr<Folder> folder, std::vector<WalkedFile>& p
         else
             ++leftOut_;
     }
+    // The folders found go on top of the one listed, the first found last, so that folders are
+    // taken nearly in the order of a walk by one thread (and the rows of a database stored in
+    // it: a ranking that meets the tunes in the order of the files sets its bar as early).
     const std::lock_guard<std::mutex> hold(lock_);
     if (more) folders_.push_back(std::move(folder));
-    for (std::unique_ptr<Folder>& inner : found) folders_.push_back(std::move(inner));
+    for (auto inner = found.rbegin(); inner != found.rend(); ++inner)
+        folders_.push_back(std::move(*inner));
 }
 
 }  // namespace tindel::detail
