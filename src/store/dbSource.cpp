@@ -345,16 +345,17 @@ struct CollectionSource::State {
 
     // Fills worker.items with the next range of rows; false once every range is taken.
     bool refillRange(Worker& worker) {
-        Database& database = connection(worker);
-        if (!worker.range)
-            worker.range.emplace(database,
-                                 "SELECT m.path, n.notes FROM melodies m "
-                                 "JOIN notes n ON n.id = m.id "
-                                 "WHERE m.id >= ? AND m.id < ? AND m.reason IS NULL "
-                                 "ORDER BY m.id");
         for (;;) {
             const std::int64_t start = nextStart.fetch_add(rowsPerRange);
             if (start > lastId) return false;
+            // The connection opened for the first range: a worker that comes once every range
+            // is taken (a small collection) opens none.
+            if (!worker.range)
+                worker.range.emplace(connection(worker),
+                                     "SELECT m.path, n.notes FROM melodies m "
+                                     "JOIN notes n ON n.id = m.id "
+                                     "WHERE m.id >= ? AND m.id < ? AND m.reason IS NULL "
+                                     "ORDER BY m.id");
             Statement& rows = *worker.range;
             rows.bind(1, start).bind(2, start + rowsPerRange);
             while (rows.step()) {
@@ -379,7 +380,8 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
         state.counts = countStored(state.shared);
         state.lastId = state.shared.integer("SELECT max(id) FROM melodies");
         const auto ranges = static_cast<std::int64_t>(state.workers.size()) * rangesPerWorker;
-        state.rowsPerRange = std::clamp<std::int64_t>((state.lastId + ranges) / ranges, 1, rangeSize);
+        state.rowsPerRange =
+            std::clamp<std::int64_t>((state.lastId + ranges) / ranges, 1, rangeSize);
         state.indexed = useIndex && options.prune && options.limit > 0 && queries.size() == 1 &&
                         (options.measure == Measure::global ||
                          options.measure == Measure::normalized);
