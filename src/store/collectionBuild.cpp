@@ -10,6 +10,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <optional>
 
 #include "files/collection.h"
@@ -33,10 +34,12 @@ namespace {
 constexpr std::size_t firstBatch = 1000;
 constexpr std::size_t writesPerBatch = 50000;
 constexpr std::chrono::milliseconds batchTime(1000);
-// Chunks of results waiting for the writer (readers wait beyond it, which bounds memory), and
-// the paths a reader takes from the walk at a time: few hand-offs between the threads.
-constexpr std::size_t queueLimit = 256;
+// Chunks of results waiting for the writer (readers wait beyond it, which bounds memory), the
+// paths a reader takes from the walk at a time, and the results it gathers before it hands
+// them over: few hand-offs between the threads.
+constexpr std::size_t queueLimit = 64;
 constexpr std::size_t pathsPerTake = 32;
+constexpr std::size_t resultsPerChunk = 256;
 constexpr std::size_t maxStoredNotes = 1000000000;
 // The log beyond which the writer checkpoints it itself, so that the next batch writes it from
 // its start again instead of growing it.
@@ -391,16 +394,16 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 queue.push(std::move(chunk));
             };
             std::vector<WalkedFile> paths;
+            std::vector<Result> chunk;
             while (walk.take(paths, pathsPerTake, skip)) {
-                std::vector<Result> chunk;
-                chunk.reserve(paths.size());
-                // One read transaction for the chunk's lookups, rather than one each: each
+                // One read transaction for the lookups of a take, rather than one each: each
                 // begins under a lock of the log that every connection of the process shares.
                 if (connection) connection->exec("BEGIN");
                 for (const WalkedFile& file : paths) chunk.push_back(read(file, lookup));
                 if (connection) connection->exec("COMMIT");
-                queue.push(std::move(chunk));
+                if (chunk.size() >= resultsPerChunk) queue.push(std::exchange(chunk, {}));
             }
+            queue.push(std::move(chunk));
         } catch (...) {
             // The walk is cut short: nothing may be removed; the writer rethrows it.
             walk.stop();
