@@ -133,14 +133,14 @@ class _Run:
             self.expired()
         return max(1, sum(self.client.nthreads().values()))
 
-    def share(self, value: Any) -> distributed.Future:
-        """value on every worker, sent once."""
+    def share(self, value: Any, broadcast: bool = True) -> distributed.Future:
+        """value on every worker (broadcast) or on one, sent once."""
         # Once there is a worker: scatter's own wait for one fails without a timeout.
         if not self.workers_seen:
             self.threads()
             self.workers_seen = True
         try:
-            [future] = self.client.scatter([value], broadcast=True, hash=False,
+            [future] = self.client.scatter([value], broadcast=broadcast, hash=False,
                                            timeout=self.remaining())
         except TimeoutError:
             self.expired()
@@ -160,15 +160,21 @@ class _Run:
             self.expired()
         return self.client.gather(futures)
 
-
     def share_pieces(self, values: Any) -> List[Tuple[int, int, distributed.Future]]:
         """The sequences of values (as _readable gives them) on every worker, in pieces of about
         PIECE_BYTES packed one at a time, each dropped here once sent: (first, end, future) of
         each piece, in order. The pieces carry the names of a mapping."""
         pieces = []
         for first, piece in _pieces(values):
-            pieces.append((first, first + len(piece), self.share(piece)))
+            pieces.append((first, first + len(piece), self.share(piece, broadcast=False)))
             del piece  # before the next piece is packed
+        # Then copied to every worker in one go, the workers sending each other the pieces side
+        # by side: a broadcast of each piece would wait for its copies before the next is sent.
+        try:
+            self.client.replicate([future for _, _, future in pieces],
+                                  callback_timeout=self.remaining())
+        except TimeoutError:
+            self.expired()
         return pieces
 
 
@@ -274,8 +280,9 @@ def rank(
     timeout: Optional[float] = None,
 ) -> pandas.DataFrame:
     """tindel.rank(queries, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: the same DataFrame. The choices are scattered to every worker once (a Collection
-    as its path: every worker must read the database at that path, and opens it once); each
+    cluster: the same DataFrame. The choices are scattered to every worker once, in pieces (a
+    Collection as its path: every worker must read the database at that path, and each worker
+    process opens it once, again when the file changes); each
     task ranks `chunk` queries against all of them and returns the best `limit` rows of each
     (with a Collection, the rows name their items by the stored paths).
 
@@ -334,9 +341,9 @@ def cdist(
 ) -> numpy.ndarray:
     """tindel.cdist(queries, choices, measure=measure, k=k) computed on a Dask cluster: the same
     numpy matrix (int32, float64 for 'normalized'). The choices are scattered to every worker
-    once; each task computes a block of the matrix, assembled here. With a Collection (sent as
-    its path, opened once on each worker), each task reads the whole database for `block`
-    queries.
+    once, in pieces; each task computes a block of the matrix, assembled here. With a Collection
+    (sent as its path, opened once by each worker process), each task's C++ code reads its
+    block of the melodies from the database.
 
     client: the distributed.Client to run on; by default the current one.
     block: the queries and the choices of a task; by default chosen for 4 tasks per thread of
@@ -391,8 +398,8 @@ def extract(
     cluster: the same list of Match (name, score, transposition, index) as tindel.extract;
     choices may be a mapping of names to melodies, as there. The choices are scattered to every
     worker once; each task ranks `block` of them, and the best of every task are merged here.
-    With a Collection (sent as its path, opened once on each worker), each task reads its block
-    from the database, and the names are the stored paths, as locally.
+    With a Collection (sent as its path, opened once by each worker process), each task's C++
+    code reads its block from the database, and the names are the stored paths, as locally.
 
     client: the distributed.Client to run on; by default the current one.
     block: the choices of a task; by default enough tasks for 4 per thread of the cluster.
