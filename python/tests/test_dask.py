@@ -172,8 +172,8 @@ def test_choices_scattered_in_many_pieces_give_the_same_results(client, melodies
     monkeypatch.setattr(tindel.dask, "PIECE_BYTES", 64)
     shared = []
     original = tindel.dask._Run.share
-    monkeypatch.setattr(tindel.dask._Run, "share",
-                        lambda run, value: shared.append(value) or original(run, value))
+    monkeypatch.setattr(tindel.dask._Run, "share", lambda run, value, **options:
+                        shared.append(value) or original(run, value, **options))
     k = k_for(measure)
     named = {f"m{(7 * index) % len(melodies):02}": melody for index, melody in
              enumerate(melodies)}
