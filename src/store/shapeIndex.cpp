@@ -1,0 +1,249 @@
+#include "store/shapeIndex.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+namespace tindel::detail {
+
+namespace {
+
+constexpr std::size_t keyCount = 1 << 16;
+
+void putVarint(std::vector<std::uint8_t>& bytes, std::uint64_t value) {
+    while (value >= 0x80) {
+        bytes.push_back(static_cast<std::uint8_t>(value | 0x80));
+        value >>= 7;
+    }
+    bytes.push_back(static_cast<std::uint8_t>(value));
+}
+
+std::uint64_t zigzag(std::int64_t value) {
+    return (static_cast<std::uint64_t>(value) << 1) ^ static_cast<std::uint64_t>(value >> 63);
+}
+
+std::int64_t unzigzag(std::uint64_t value) {
+    return static_cast<std::int64_t>(value >> 1) ^ -static_cast<std::int64_t>(value & 1);
+}
+
+// Reads a varint at bytes[at], moving at past it; false at the end or for a damaged one.
+bool getVarint(std::span<const std::uint8_t> bytes, std::size_t& at, std::uint64_t& value) {
+    value = 0;
+    for (int shift = 0; at < bytes.size() && shift < 64; shift += 7) {
+        const std::uint8_t byte = bytes[at++];
+        value |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+        if (byte < 0x80) return true;
+    }
+    return false;
+}
+
+// A posting read back: the melody's id, the key's place in the query and the position.
+struct Entry {
+    std::int64_t id;
+    std::uint32_t key;
+    std::uint32_t position;
+};
+
+// A hit of query shape i on an item at diagonal o (item position minus i), packed so that
+// hits sort by shape, then diagonal: i above bit 34, o + 2^16 below (positions are below 2^32,
+// shapes below 2^10).
+constexpr int diagonalBits = 34;
+constexpr std::int64_t diagonalBias = 1 << 16;
+std::uint64_t packHit(std::uint32_t shape, std::int64_t diagonal) {
+    return static_cast<std::uint64_t>(shape) << diagonalBits |
+           static_cast<std::uint64_t>(diagonal + diagonalBias);
+}
+long long hitShape(std::uint64_t hit) {
+    return static_cast<long long>(hit >> diagonalBits);
+}
+long long hitDiagonal(std::uint64_t hit) {
+    return static_cast<long long>(hit & ((std::uint64_t{1} << diagonalBits) - 1)) - diagonalBias;
+}
+
+// The fewest edits between two kept shapes g query shapes apart (g unkept between them) whose
+// diagonals differ by delta (the later minus the earlier): a deleted query notes and b = a +
+// delta inserted passage notes with 3a + 2b >= g, a + b at its least.
+long long between(long long g, long long delta) {
+    const long long a = std::max({0LL, -delta, (g - 2 * delta + 4) / 5});
+    return 2 * a + delta;
+}
+
+// The fewest edits that leave u shapes unkept before the first kept shape or after the last.
+long long outside(long long u) {
+    return (u + 2) / 3;
+}
+
+}  // namespace
+
+ShapeBlock::ShapeBlock() : lists_(keyCount) {}
+
+void ShapeBlock::add(std::int64_t id, std::span<const std::uint8_t> notes) {
+    for (std::size_t p = 0; p + 2 < notes.size(); ++p) {
+        const std::uint32_t key = shapeKey(notes.data(), p);
+        List& list = lists_[key];
+        if (list.bytes.empty()) used_.push_back(key);
+        const bool same = !list.bytes.empty() && list.lastId == id;
+        putVarint(list.bytes, zigzag(same ? 0 : id - list.lastId));
+        putVarint(list.bytes, same ? p - list.lastPosition : p);
+        list.lastId = id;
+        list.lastPosition = p;
+    }
+}
+
+std::vector<std::uint32_t> ShapeBlock::keys() const {
+    std::vector<std::uint32_t> sorted = used_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+void ShapeBlock::write(Database& database) {
+    if (used_.empty()) return;
+    const std::int64_t block = database.integer("SELECT coalesce(max(block), 0) + 1 FROM shapes");
+    Statement insert(database, "INSERT INTO shapes (block, shape, postings) VALUES (?, ?, ?)");
+    // In key order: the rows go to the end of the table's tree, in its order.
+    for (const std::uint32_t key : keys()) {
+        insert.bind(1, block).bind(2, static_cast<std::int64_t>(key)).bindBlob(3, lists_[key].bytes);
+        insert.run();
+        lists_[key] = List{};
+    }
+    used_.clear();
+}
+
+void createShapeTable(Database& database) {
+    database.exec(
+        "CREATE TABLE IF NOT EXISTS shapes (block INTEGER NOT NULL, shape INTEGER NOT NULL, "
+        "postings BLOB NOT NULL, PRIMARY KEY (block, shape)) WITHOUT ROWID");
+}
+
+void indexStoredShapes(Database& database) {
+    createShapeTable(database);
+    database.exec("DELETE FROM shapes");
+    // Blocks of as many melodies as a build's transaction holds.
+    constexpr std::size_t melodiesPerBlock = 2000;
+    ShapeBlock block;
+    std::size_t inBlock = 0;
+    Statement rows(database, "SELECT id, notes FROM notes ORDER BY id");
+    while (rows.step()) {
+        block.add(rows.integer(0), rows.blob(1));
+        if (++inBlock == melodiesPerBlock) {
+            block.write(database);
+            inBlock = 0;
+        }
+    }
+    block.write(database);
+}
+
+ShapeQuery prepareShapeQuery(Sequence query) {
+    ShapeQuery prepared;
+    const std::size_t m = query.size();
+    if (m < 3) return prepared;
+    const std::size_t s = m - 2;
+    prepared.shapes = s;
+    prepared.most = static_cast<int>((s + 2) / 3);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> byKey;
+    for (std::size_t i = 0; i < s; ++i)
+        byKey.emplace_back(shapeKey(query.data(), i), static_cast<std::uint32_t>(i));
+    std::sort(byKey.begin(), byKey.end());
+    for (const auto& [key, position] : byKey) {
+        if (prepared.keys.empty() || prepared.keys.back() != key) {
+            prepared.keys.push_back(key);
+            prepared.positions.emplace_back();
+        }
+        prepared.positions.back().push_back(position);
+    }
+    return prepared;
+}
+
+namespace {
+
+// The bound of one item from its hits, sorted: the least cost of a chain of hits, at most most.
+// cheapest[h]: the fewest edits of the shapes up to hits[h], kept last.
+int chainBound(std::span<const std::uint64_t> hits, long long s, int most,
+               std::vector<long long>& cheapest) {
+    long long lower = most;
+    cheapest.resize(hits.size());
+    for (std::size_t h = 0; h < hits.size(); ++h) {
+        const long long i = hitShape(hits[h]), o = hitDiagonal(hits[h]);
+        long long best = outside(i);
+        for (std::size_t e = 0; e < h; ++e) {
+            const long long before = hitShape(hits[e]);
+            if (before >= i) break;
+            const long long delta = o - hitDiagonal(hits[e]);
+            // between() is at least |delta|.
+            if (cheapest[e] + (delta < 0 ? -delta : delta) >= best) continue;
+            best = std::min(best, cheapest[e] + between(i - before - 1, delta));
+        }
+        cheapest[h] = best;
+        lower = std::min(lower, best + outside(s - 1 - i));
+    }
+    return static_cast<int>(lower);
+}
+
+}  // namespace
+
+std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
+                                     std::span<const std::span<const std::uint8_t>> postings) {
+    std::vector<Entry> entries;
+    std::int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (std::size_t k = 0; k < query.keys.size() && k < postings.size(); ++k) {
+        const std::span<const std::uint8_t> bytes = postings[k];
+        std::int64_t id = 0;
+        std::uint64_t position = 0, delta = 0, step = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const bool started = at > 0;
+            if (!getVarint(bytes, at, delta) || !getVarint(bytes, at, step))
+                throw DatabaseError("damaged shape postings", 0);
+            const std::int64_t move = unzigzag(delta);
+            position = move == 0 && started ? position + step : step;
+            id += move;
+            entries.push_back({id, static_cast<std::uint32_t>(k),
+                               static_cast<std::uint32_t>(position)});
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
+    }
+    std::vector<MelodyBound> bounds;
+    if (entries.empty()) return bounds;
+    // The entries by id: counted into place when the ids are close together (a block of a
+    // build), sorted otherwise (a block of an update).
+    const std::uint64_t span = static_cast<std::uint64_t>(highest - lowest) + 1;
+    std::vector<std::uint32_t> starts;
+    std::vector<Entry> byId(entries.size());
+    if (span <= 4 * entries.size() + 1024) {
+        starts.assign(span + 1, 0);
+        for (const Entry& each : entries) ++starts[static_cast<std::size_t>(each.id - lowest) + 1];
+        for (std::size_t i = 1; i <= span; ++i) starts[i] += starts[i - 1];
+        std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
+        for (const Entry& each : entries) byId[fill[static_cast<std::size_t>(each.id - lowest)]++] = each;
+    } else {
+        byId = entries;
+        std::stable_sort(byId.begin(), byId.end(),
+                         [](const Entry& a, const Entry& b) { return a.id < b.id; });
+    }
+    const auto s = static_cast<long long>(query.shapes);
+    std::vector<std::uint64_t> hits;
+    std::vector<long long> cheapest;
+    for (std::size_t first = 0; first < byId.size();) {
+        std::size_t last = first;
+        hits.clear();
+        for (; last < byId.size() && byId[last].id == byId[first].id; ++last)
+            for (const std::uint32_t i : query.positions[byId[last].key])
+                hits.push_back(packHit(i, static_cast<std::int64_t>(byId[last].position) - i));
+        std::sort(hits.begin(), hits.end());
+        const int lower = chainBound(hits, s, query.most, cheapest);
+        if (lower < query.most) bounds.push_back({byId[first].id, lower});
+        first = last;
+    }
+    return bounds;
+}
+
+int shapeLowerBound(const ShapeQuery& query, Sequence item) {
+    ShapeBlock block;
+    block.add(1, item);
+    std::vector<std::span<const std::uint8_t>> postings;
+    for (const std::uint32_t key : query.keys) postings.push_back(block.postings(key));
+    const std::vector<MelodyBound> bounds = blockBounds(query, postings);
+    return bounds.empty() ? query.most : bounds.front().lower;
+}
+
+}  // namespace tindel::detail
