@@ -156,25 +156,44 @@ ShapeQuery prepareShapeQuery(Sequence query) {
 
 namespace {
 
+// A hit as a later one may extend it: its shape, diagonal and cost.
+struct Link {
+    long long shape, diagonal, cost;
+};
+
 // The bound of one item from its hits, sorted: the least cost of a chain of hits, at most most.
-// cheapest[h]: the fewest edits of the shapes up to hits[h], kept last.
+// Hits are taken shape by shape; a hit's cost is the least over a fresh start (outside(i)) and
+// the links of earlier shapes. Links that cannot help are left out, which changes no cost:
+//  - a link of cost c at shape j, later extended over g shapes, costs at least c + ceil(g / 3)
+//    (between(g, delta) >= g / 3), and a fresh start at i = j + 1 + g costs
+//    ceil(i / 3) <= ceil(g / 3) + outside(j + 1): so a link with c >= outside(j + 1) never beats
+//    a fresh start;
+//  - nor one with c + ceil(g / 3) >= most, nor a move of |delta| >= most - c (between(g, delta)
+//    >= |delta|), since no cost below most would come of it.
 int chainBound(std::span<const std::uint64_t> hits, long long s, int most,
-               std::vector<long long>& cheapest) {
+               std::vector<Link>& links, std::vector<Link>& added) {
     long long lower = most;
-    cheapest.resize(hits.size());
-    for (std::size_t h = 0; h < hits.size(); ++h) {
-        const long long i = hitShape(hits[h]), o = hitDiagonal(hits[h]);
-        long long best = outside(i);
-        for (std::size_t e = 0; e < h; ++e) {
-            const long long before = hitShape(hits[e]);
-            if (before >= i) break;
-            const long long delta = o - hitDiagonal(hits[e]);
-            // between() is at least |delta|.
-            if (cheapest[e] + (delta < 0 ? -delta : delta) >= best) continue;
-            best = std::min(best, cheapest[e] + between(i - before - 1, delta));
+    links.clear();
+    for (std::size_t h = 0; h < hits.size();) {
+        const long long i = hitShape(hits[h]);
+        // The links still of use at shape i.
+        std::size_t kept = 0;
+        for (const Link& link : links)
+            if (link.cost + outside(i - link.shape - 1) < most) links[kept++] = link;
+        links.resize(kept);
+        added.clear();
+        for (; h < hits.size() && hitShape(hits[h]) == i; ++h) {
+            const long long o = hitDiagonal(hits[h]);
+            long long best = outside(i);
+            for (const Link& link : links) {
+                const long long delta = o - link.diagonal;
+                if (link.cost + (delta < 0 ? -delta : delta) >= best) continue;
+                best = std::min(best, link.cost + between(i - link.shape - 1, delta));
+            }
+            lower = std::min(lower, best + outside(s - 1 - i));
+            if (best < outside(i + 1) && best < most) added.push_back({i, o, best});
         }
-        cheapest[h] = best;
-        lower = std::min(lower, best + outside(s - 1 - i));
+        links.insert(links.end(), added.begin(), added.end());
     }
     return static_cast<int>(lower);
 }
@@ -222,7 +241,7 @@ std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
     }
     const auto s = static_cast<long long>(query.shapes);
     std::vector<std::uint64_t> hits;
-    std::vector<long long> cheapest;
+    std::vector<Link> links, added;
     for (std::size_t first = 0; first < byId.size();) {
         std::size_t last = first;
         hits.clear();
@@ -230,7 +249,7 @@ std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
             for (const std::uint32_t i : query.positions[byId[last].key])
                 hits.push_back(packHit(i, static_cast<std::int64_t>(byId[last].position) - i));
         std::sort(hits.begin(), hits.end());
-        const int lower = chainBound(hits, s, query.most, cheapest);
+        const int lower = chainBound(hits, s, query.most, links, added);
         if (lower < query.most) bounds.push_back({byId[first].id, lower});
         first = last;
     }
