@@ -50,20 +50,16 @@ void ShapeCandidates::boundBlocks(Database& connection) {
     std::exception_ptr failure;
     try {
         Statement postings(connection, "SELECT postings FROM shapes WHERE block = ? AND shape = ?");
-        std::vector<std::vector<std::uint8_t>> blobs(query_.keys.size());
-        std::vector<std::span<const std::uint8_t>> views(query_.keys.size());
+        BoundScratch scratch;
         for (std::int64_t block = nextBlock_++; block <= lastBlock_; block = nextBlock_++) {
+            scratch.entries.clear();
             for (std::size_t k = 0; k < query_.keys.size(); ++k) {
                 postings.bind(1, block).bind(2, static_cast<std::int64_t>(query_.keys[k]));
-                blobs[k].clear();
-                if (postings.step()) {
-                    const auto bytes = postings.blob(0);
-                    blobs[k].assign(bytes.begin(), bytes.end());
-                }
+                if (postings.step())
+                    decodePostings(static_cast<std::uint32_t>(k), postings.blob(0), scratch.entries);
                 postings.reset();
-                views[k] = blobs[k];
             }
-            const std::vector<MelodyBound> bounds = blockBounds(query_, views);
+            const std::vector<MelodyBound> bounds = entryBounds(query_, scratch);
             mine.insert(mine.end(), bounds.begin(), bounds.end());
         }
     } catch (...) {

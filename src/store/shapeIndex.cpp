@@ -37,13 +37,6 @@ bool getVarint(std::span<const std::uint8_t> bytes, std::size_t& at, std::uint64
     return false;
 }
 
-// A posting read back: the melody's id, the key's place in the query and the position.
-struct Entry {
-    std::int64_t id;
-    std::uint32_t key;
-    std::uint32_t position;
-};
-
 // A hit of query shape i on an item at diagonal o (item position minus i), packed so that
 // hits sort by shape, then diagonal: i above bit 34, o + 2^16 below (positions are below 2^32,
 // shapes below 2^10).
@@ -156,11 +149,6 @@ ShapeQuery prepareShapeQuery(Sequence query) {
 
 namespace {
 
-// A hit as a later one may extend it: its shape, diagonal and cost.
-struct Link {
-    long long shape, diagonal, cost;
-};
-
 // The bound of one item from its hits, sorted: the least cost of a chain of hits, at most most.
 // Hits are taken shape by shape; a hit's cost is the least over a fresh start (outside(i)) and
 // the links of earlier shapes. Links that cannot help are left out, which changes no cost:
@@ -171,21 +159,21 @@ struct Link {
 //  - nor one with c + ceil(g / 3) >= most, nor a move of |delta| >= most - c (between(g, delta)
 //    >= |delta|), since no cost below most would come of it.
 int chainBound(std::span<const std::uint64_t> hits, long long s, int most,
-               std::vector<Link>& links, std::vector<Link>& added) {
+               std::vector<ShapeLink>& links, std::vector<ShapeLink>& added) {
     long long lower = most;
     links.clear();
     for (std::size_t h = 0; h < hits.size();) {
         const long long i = hitShape(hits[h]);
         // The links still of use at shape i.
         std::size_t kept = 0;
-        for (const Link& link : links)
+        for (const ShapeLink& link : links)
             if (link.cost + outside(i - link.shape - 1) < most) links[kept++] = link;
         links.resize(kept);
         added.clear();
         for (; h < hits.size() && hitShape(hits[h]) == i; ++h) {
             const long long o = hitDiagonal(hits[h]);
             long long best = outside(i);
-            for (const Link& link : links) {
+            for (const ShapeLink& link : links) {
                 const long long delta = o - link.diagonal;
                 if (link.cost + (delta < 0 ? -delta : delta) >= best) continue;
                 best = std::min(best, link.cost + between(i - link.shape - 1, delta));
@@ -200,60 +188,85 @@ int chainBound(std::span<const std::uint64_t> hits, long long s, int most,
 
 }  // namespace
 
-std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
-                                     std::span<const std::span<const std::uint8_t>> postings) {
-    std::vector<Entry> entries;
-    std::int64_t lowest = INT64_MAX, highest = INT64_MIN;
-    for (std::size_t k = 0; k < query.keys.size() && k < postings.size(); ++k) {
-        const std::span<const std::uint8_t> bytes = postings[k];
-        std::int64_t id = 0;
-        std::uint64_t position = 0, delta = 0, step = 0;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const bool started = at > 0;
-            if (!getVarint(bytes, at, delta) || !getVarint(bytes, at, step))
-                throw DatabaseError("damaged shape postings", 0);
-            const std::int64_t move = unzigzag(delta);
-            position = move == 0 && started ? position + step : step;
-            id += move;
-            entries.push_back({id, static_cast<std::uint32_t>(k),
-                               static_cast<std::uint32_t>(position)});
-            lowest = std::min(lowest, id);
-            highest = std::max(highest, id);
-        }
+void decodePostings(std::uint32_t k, std::span<const std::uint8_t> bytes,
+                    std::vector<ShapeEntry>& entries) {
+    std::int64_t id = 0;
+    std::uint64_t position = 0, delta = 0, step = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const bool started = at > 0;
+        if (!getVarint(bytes, at, delta) || !getVarint(bytes, at, step))
+            throw DatabaseError("damaged shape postings", 0);
+        const std::int64_t move = unzigzag(delta);
+        position = move == 0 && started ? position + step : step;
+        id += move;
+        entries.push_back({id, k, static_cast<std::uint32_t>(position)});
     }
+}
+
+std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch) {
     std::vector<MelodyBound> bounds;
+    const std::vector<ShapeEntry>& entries = scratch.entries;
     if (entries.empty()) return bounds;
-    // The entries by id: counted into place when the ids are close together (a block of a
-    // build), sorted otherwise (a block of an update).
+    std::int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (const ShapeEntry& each : entries) {
+        lowest = std::min(lowest, each.id);
+        highest = std::max(highest, each.id);
+    }
+    // The entries by id, each melody's in the order read (by key, then position): counted into
+    // place when the ids are close together (a block of a build), sorted otherwise (a block of
+    // an update).
     const std::uint64_t span = static_cast<std::uint64_t>(highest - lowest) + 1;
-    std::vector<std::uint32_t> starts;
-    std::vector<Entry> byId(entries.size());
+    std::vector<ShapeEntry>& byId = scratch.byId;
+    byId.resize(entries.size());
     if (span <= 4 * entries.size() + 1024) {
+        std::vector<std::uint32_t>& starts = scratch.starts;
         starts.assign(span + 1, 0);
-        for (const Entry& each : entries) ++starts[static_cast<std::size_t>(each.id - lowest) + 1];
+        for (const ShapeEntry& each : entries) ++starts[static_cast<std::size_t>(each.id - lowest) + 1];
         for (std::size_t i = 1; i <= span; ++i) starts[i] += starts[i - 1];
-        std::vector<std::uint32_t> fill(starts.begin(), starts.end() - 1);
-        for (const Entry& each : entries) byId[fill[static_cast<std::size_t>(each.id - lowest)]++] = each;
+        for (const ShapeEntry& each : entries)
+            byId[starts[static_cast<std::size_t>(each.id - lowest)]++] = each;
     } else {
         byId = entries;
         std::stable_sort(byId.begin(), byId.end(),
-                         [](const Entry& a, const Entry& b) { return a.id < b.id; });
+                         [](const ShapeEntry& a, const ShapeEntry& b) { return a.id < b.id; });
     }
     const auto s = static_cast<long long>(query.shapes);
-    std::vector<std::uint64_t> hits;
-    std::vector<Link> links, added;
+    // A melody's hits by shape, then diagonal: a shape's hits all come from its one key, read in
+    // increasing position, so counting them into place by shape is enough for short queries.
+    const bool counted = query.shapes <= 64;
+    std::vector<std::uint64_t>& hits = scratch.hits;
+    std::vector<std::uint64_t>& unsorted = scratch.unsorted;
+    std::vector<std::uint32_t> perShape(query.shapes + 1);
     for (std::size_t first = 0; first < byId.size();) {
         std::size_t last = first;
-        hits.clear();
+        unsorted.clear();
         for (; last < byId.size() && byId[last].id == byId[first].id; ++last)
             for (const std::uint32_t i : query.positions[byId[last].key])
-                hits.push_back(packHit(i, static_cast<std::int64_t>(byId[last].position) - i));
-        std::sort(hits.begin(), hits.end());
-        const int lower = chainBound(hits, s, query.most, links, added);
+                unsorted.push_back(packHit(i, static_cast<std::int64_t>(byId[last].position) - i));
+        if (counted) {
+            std::fill(perShape.begin(), perShape.end(), 0);
+            for (const std::uint64_t hit : unsorted) ++perShape[static_cast<std::size_t>(hitShape(hit)) + 1];
+            for (std::size_t i = 1; i <= query.shapes; ++i) perShape[i] += perShape[i - 1];
+            hits.resize(unsorted.size());
+            for (const std::uint64_t hit : unsorted)
+                hits[perShape[static_cast<std::size_t>(hitShape(hit))]++] = hit;
+        } else {
+            hits = unsorted;
+            std::sort(hits.begin(), hits.end());
+        }
+        const int lower = chainBound(hits, s, query.most, scratch.links, scratch.added);
         if (lower < query.most) bounds.push_back({byId[first].id, lower});
         first = last;
     }
     return bounds;
+}
+
+std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
+                                     std::span<const std::span<const std::uint8_t>> postings) {
+    BoundScratch scratch;
+    for (std::size_t k = 0; k < query.keys.size() && k < postings.size(); ++k)
+        decodePostings(static_cast<std::uint32_t>(k), postings[k], scratch.entries);
+    return entryBounds(query, scratch);
 }
 
 int shapeLowerBound(const ShapeQuery& query, Sequence item) {

@@ -103,6 +103,28 @@ struct MelodyBound {
 std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
                                      std::span<const std::span<const std::uint8_t>> postings);
 
+// The same in two steps, so that postings are decoded straight from the rows that hold them:
+// decodePostings appends the entries of postings of query.keys[k] to entries; entryBounds bounds
+// the melodies of scratch.entries (one block's), with scratch's other vectors as room to work in
+// (kept by the caller from block to block, which spares an allocation per block).
+struct ShapeEntry {
+    std::int64_t id;
+    std::uint32_t key;  // k
+    std::uint32_t position;
+};
+struct ShapeLink {
+    long long shape, diagonal, cost;
+};
+struct BoundScratch {
+    std::vector<ShapeEntry> entries, byId;
+    std::vector<std::uint32_t> starts;
+    std::vector<std::uint64_t> hits, unsorted;
+    std::vector<ShapeLink> links, added;
+};
+void decodePostings(std::uint32_t k, std::span<const std::uint8_t> postings,
+                    std::vector<ShapeEntry>& entries);
+std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch);
+
 // The bound of one item, through a block of its own (for the tests).
 int shapeLowerBound(const ShapeQuery& query, Sequence item);
 

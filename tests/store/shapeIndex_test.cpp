@@ -60,8 +60,10 @@ TEST(ShapeIndex, TheBoundNeverExceedsTheLocalDistance) {
     for (int round = 0; round < 3000; ++round) {
         // Small steps (many shared shapes), wide ones, and any byte (keys that wrap).
         const int spread = round % 7 == 0 ? 200 : draw(0, 4);
-        const bytes query = walk(draw, static_cast<std::size_t>(draw(3, 40)), spread);
-        bytes item = walk(draw, static_cast<std::size_t>(draw(0, 60)), spread);
+        // Mostly short queries; some long ones, whose hits go through the other sort.
+        const int m = round % 10 == 0 ? draw(65, 120) : draw(3, 40);
+        const bytes query = walk(draw, static_cast<std::size_t>(m), spread);
+        bytes item = walk(draw, static_cast<std::size_t>(draw(0, m + 20)), spread);
         if (round % 3 != 0) {
             const bytes copy = nearCopy(draw, query, draw(0, 6));
             item.insert(item.begin() + draw(0, static_cast<int>(item.size())), copy.begin(),
