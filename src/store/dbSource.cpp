@@ -384,7 +384,8 @@ CollectionSource::~CollectionSource() = default;
 bool CollectionSource::fetch(unsigned worker, const CurrentBar& bar, SourceItem& item) {
     State& state = *state_;
     std::call_once(state.skippedTold, [&] {
-        if (!state.skip) return;
+        // The count kept in the settings spares a scan of every row when nothing was skipped.
+        if (!state.skip || state.counts.skipped == 0) return;
         for (const SkippedEntry& entry : skippedEntries(state.shared))
             state.skip(entry.path, entry.reason);
     });

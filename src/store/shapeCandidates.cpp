@@ -85,16 +85,29 @@ void ShapeCandidates::boundBlocks(Database& connection) {
 }
 
 void ShapeCandidates::order(Database& connection) {
-    // A melody in several blocks (postings of earlier versions) takes its least bound.
-    std::sort(found_.begin(), found_.end(), [](const MelodyBound& a, const MelodyBound& b) {
-        return a.id != b.id ? a.id < b.id : a.lower < b.lower;
-    });
-    std::vector<MelodyBound> bounds;
+    // The melodies by bound, each bound's ids sorted once it is reached, without the ids of a
+    // lower bound (a melody in several blocks, with postings of earlier versions, keeps its
+    // least): only the few lowest bounds are ever sorted.
+    const auto most = static_cast<std::size_t>(query_.most);
+    std::vector<std::vector<std::int64_t>> byBound(most);
     for (const MelodyBound& each : found_)
-        if (bounds.empty() || bounds.back().id != each.id) bounds.push_back(each);
+        byBound[static_cast<std::size_t>(each.lower)].push_back(each.id);
     found_ = {};
-    std::stable_sort(bounds.begin(), bounds.end(),
-                     [](const MelodyBound& a, const MelodyBound& b) { return a.lower < b.lower; });
+    std::vector<std::int64_t> seen;  // the ids of the bounds settled, sorted
+    std::size_t settled = 0;
+    const auto settle = [&](std::size_t bound) {
+        for (; settled <= bound && settled < most; ++settled) {
+            std::vector<std::int64_t>& ids = byBound[settled];
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+            std::erase_if(ids, [&](std::int64_t id) {
+                return std::binary_search(seen.begin(), seen.end(), id);
+            });
+            const auto middle = static_cast<long>(seen.size());
+            seen.insert(seen.end(), ids.begin(), ids.end());
+            std::inplace_merge(seen.begin(), seen.begin() + middle, seen.end());
+        }
+    };
 
     // The largest bound that a melody may have and still rank.
     int admitted = 0;
@@ -103,10 +116,15 @@ void ShapeCandidates::order(Database& connection) {
     } else {
         // The seed: the N-th best distance among the 2N melodies of least bound.
         std::vector<int> scored;
-        for (std::size_t i = 0; i < bounds.size() && scored.size() < 2 * options_.limit; ++i)
-            if (const std::optional<StoredMelody> melody = melodyById(connection, bounds[i].id))
-                scored.push_back(
-                    score(queryNotes_, melody->notes, Measure::local, options_.k, true).distance);
+        for (std::size_t bound = 0; bound < most && scored.size() < 2 * options_.limit; ++bound) {
+            settle(bound);
+            for (std::size_t i = 0; i < byBound[bound].size() && scored.size() < 2 * options_.limit;
+                 ++i)
+                if (const std::optional<StoredMelody> melody =
+                        melodyById(connection, byBound[bound][i]))
+                    scored.push_back(score(queryNotes_, melody->notes, Measure::local,
+                                           options_.k, true).distance);
+        }
         if (scored.size() < options_.limit) {
             scanInstead_ = true;
             return;
@@ -120,10 +138,18 @@ void ShapeCandidates::order(Database& connection) {
             return;
         }
     }
-    for (const MelodyBound& each : bounds) {
-        if (each.lower > admitted) break;
-        ids_.push_back(each.id);
-        lower_.push_back(static_cast<std::uint8_t>(each.lower));
+    for (int bound = 0; bound <= admitted; ++bound) {
+        const auto at = static_cast<std::size_t>(bound);
+        // Over a quarter of the collection (counting repeats): the scan, before any sort.
+        if ((ids_.size() + byBound[at].size()) * 4 > melodies_) {
+            scanInstead_ = true;
+            ids_ = {};
+            lower_ = {};
+            return;
+        }
+        settle(at);
+        ids_.insert(ids_.end(), byBound[at].begin(), byBound[at].end());
+        lower_.insert(lower_.end(), byBound[at].size(), static_cast<std::uint8_t>(bound));
     }
     if (options_.measure == Measure::occurrences) {
         // The first N by path: no melody without an occurrence ranks before them.
