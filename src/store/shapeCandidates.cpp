@@ -22,9 +22,10 @@ bool ShapeCandidates::applies(std::span<const Sequence> queries, const RankOptio
     const std::size_t m = queries.front().size();
     if (m < 3 || m > longestQuery) return false;
     if (options.measure == Measure::occurrences) {
-        // A k that every melody may reach leaves the index nothing to rule out.
+        // A k that the bounds told apart cannot exclude leaves the index nothing to rule out
+        // (see cap_).
         const auto most = static_cast<long long>((m - 2 + 2) / 3);
-        if (options.k >= most) return false;
+        if (options.k >= std::max(1LL, most - 1)) return false;
     } else if (options.measure != Measure::local) {
         return false;
     }
@@ -38,7 +39,8 @@ ShapeCandidates::ShapeCandidates(Sequence query, const RankOptions& options, std
       query_(prepareShapeQuery(query)),
       options_(options),
       melodies_(melodies),
-      passed_(std::move(passed)) {}
+      passed_(std::move(passed)),
+      cap_(std::max(1, query_.most - 1)) {}
 
 void ShapeCandidates::boundBlocks(Database& connection) {
     std::unique_lock<std::mutex> hold(lock_);
@@ -59,7 +61,7 @@ void ShapeCandidates::boundBlocks(Database& connection) {
                     decodePostings(static_cast<std::uint32_t>(k), postings.blob(0), scratch.entries);
                 postings.reset();
             }
-            const std::vector<MelodyBound> bounds = entryBounds(query_, scratch);
+            const std::vector<MelodyBound> bounds = entryBounds(query_, scratch, cap_);
             mine.insert(mine.end(), bounds.begin(), bounds.end());
         }
     } catch (...) {
@@ -88,15 +90,15 @@ void ShapeCandidates::order(Database& connection) {
     // The melodies by bound, each bound's ids sorted once it is reached, without the ids of a
     // lower bound (a melody in several blocks, with postings of earlier versions, keeps its
     // least): only the few lowest bounds are ever sorted.
-    const auto most = static_cast<std::size_t>(query_.most);
-    std::vector<std::vector<std::int64_t>> byBound(most);
+    const auto buckets = static_cast<std::size_t>(cap_);
+    std::vector<std::vector<std::int64_t>> byBound(buckets);
     for (const MelodyBound& each : found_)
         byBound[static_cast<std::size_t>(each.lower)].push_back(each.id);
     found_ = {};
     std::vector<std::int64_t> seen;  // the ids of the bounds settled, sorted
     std::size_t settled = 0;
     const auto settle = [&](std::size_t bound) {
-        for (; settled <= bound && settled < most; ++settled) {
+        for (; settled <= bound && settled < buckets; ++settled) {
             std::vector<std::int64_t>& ids = byBound[settled];
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
@@ -116,7 +118,8 @@ void ShapeCandidates::order(Database& connection) {
     } else {
         // The seed: the N-th best distance among the 2N melodies of least bound.
         std::vector<int> scored;
-        for (std::size_t bound = 0; bound < most && scored.size() < 2 * options_.limit; ++bound) {
+        for (std::size_t bound = 0; bound < buckets && scored.size() < 2 * options_.limit;
+             ++bound) {
             settle(bound);
             for (std::size_t i = 0; i < byBound[bound].size() && scored.size() < 2 * options_.limit;
                  ++i)
@@ -133,10 +136,10 @@ void ShapeCandidates::order(Database& connection) {
         admitted = scored[options_.limit - 1];
         if (options_.cutoff)
             admitted = static_cast<int>(std::min<double>(admitted, std::floor(*options_.cutoff)));
-        if (admitted >= query_.most) {
-            scanInstead_ = true;
-            return;
-        }
+    }
+    if (admitted >= cap_) {
+        scanInstead_ = true;
+        return;
     }
     for (int bound = 0; bound <= admitted; ++bound) {
         const auto at = static_cast<std::size_t>(bound);

@@ -6,12 +6,13 @@
 // `most`). Then, for local, a seed: the N-th best score of the 2N melodies of least bound
 // bounds the final N-th best from above (they are melodies of the collection), so only the
 // melodies whose bound does not exceed it can rank or tie; they are handed out by increasing
-// bound, and the run ends at the first whose bound exceeds the ranking's bar. For occurrences,
+// bound, and the run ends at the first whose bound exceeds the ranking's bar. Only the bounds
+// below cap_ (one less than the bound of a melody without hits) are told apart; a seed (or a k)
+// that reaches cap_ reads every row instead. For occurrences,
 // a melody whose bound exceeds k has no passage within k, so no occurrence: the melodies within
 // k are handed out, and the N first by path, which rank before every other melody without an
-// occurrence. When those are over a quarter of the collection (or the seed admits the melodies
-// without hits), reading every row in order costs less, and scanInstead() says so: the full
-// scan is exact too.
+// occurrence. When those are over a quarter of the collection, reading every row in order costs
+// less, and scanInstead() says so: the full scan is exact too.
 #pragma once
 
 #include <atomic>
@@ -31,8 +32,8 @@ namespace tindel::detail {
 class ShapeCandidates {
 public:
     // Whether the postings can serve a ranking of queries under options in the collection open
-    // on database: one query of 3 to 767 notes, local or occurrences (k below the bound of a
-    // melody without hits), pruning, a limit, a collection with the table of postings.
+    // on database: one query of 3 to 767 notes, local or occurrences (k below cap_), pruning, a
+    // limit, a collection with the table of postings.
     static bool applies(std::span<const Sequence> queries, const RankOptions& options,
                         Database& database);
 
@@ -59,6 +60,10 @@ private:
     RankOptions options_;
     std::size_t melodies_;
     std::function<void(std::size_t)> passed_;
+    // The bounds told apart: below cap_, one less than the bound of a melody without hits (the
+    // melodies at that one less are nearly every melody that shares a shape; a seed that
+    // admits them reads every row instead).
+    int cap_;
 
     std::mutex lock_;
     std::condition_variable ordered_;

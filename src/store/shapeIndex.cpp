@@ -203,7 +203,7 @@ void decodePostings(std::uint32_t k, std::span<const std::uint8_t> bytes,
     }
 }
 
-std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch) {
+std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch, int cap) {
     std::vector<MelodyBound> bounds;
     const std::vector<ShapeEntry>& entries = scratch.entries;
     if (entries.empty()) return bounds;
@@ -254,8 +254,8 @@ std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scra
             hits = unsorted;
             std::sort(hits.begin(), hits.end());
         }
-        const int lower = chainBound(hits, s, query.most, scratch.links, scratch.added);
-        if (lower < query.most) bounds.push_back({byId[first].id, lower});
+        const int lower = chainBound(hits, s, cap, scratch.links, scratch.added);
+        if (lower < cap) bounds.push_back({byId[first].id, lower});
         first = last;
     }
     return bounds;
@@ -266,7 +266,7 @@ std::vector<MelodyBound> blockBounds(const ShapeQuery& query,
     BoundScratch scratch;
     for (std::size_t k = 0; k < query.keys.size() && k < postings.size(); ++k)
         decodePostings(static_cast<std::uint32_t>(k), postings[k], scratch.entries);
-    return entryBounds(query, scratch);
+    return entryBounds(query, scratch, query.most);
 }
 
 int shapeLowerBound(const ShapeQuery& query, Sequence item) {

@@ -123,7 +123,8 @@ struct BoundScratch {
 };
 void decodePostings(std::uint32_t k, std::span<const std::uint8_t> postings,
                     std::vector<ShapeEntry>& entries);
-std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch);
+// Only the bounds below cap (at most query.most) are told: the pass is quicker the lower cap.
+std::vector<MelodyBound> entryBounds(const ShapeQuery& query, BoundScratch& scratch, int cap);
 
 // The bound of one item, through a block of its own (for the tests).
 int shapeLowerBound(const ShapeQuery& query, Sequence item);
