@@ -91,7 +91,7 @@ struct Writer {
     explicit Writer(Database& database) : database(database) {}
 
     // Writes the changes to the counts, in the transaction about to be committed, so that the
-    // counts always agree with the rows.
+    // counts always agree with the rows; and the block of shape postings of its melodies.
     void flushCounts() {
         addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
         addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
