@@ -72,6 +72,90 @@ std::int64_t nanoseconds(const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+// The block of shape postings of a transaction, encoded on a thread of its own while the writer
+// writes the rows: the writer hands over each melody it writes, and writes the whole block at
+// the end of the transaction.
+class ShapeEncoder {
+public:
+    ShapeEncoder() : thread_([this] { run(); }) {}
+    ~ShapeEncoder() {
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            stopped_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+    ShapeEncoder(const ShapeEncoder&) = delete;
+    ShapeEncoder& operator=(const ShapeEncoder&) = delete;
+
+    // Adds the shapes of the melody of the given id to the block.
+    void add(std::int64_t id, std::vector<std::uint8_t>&& notes) {
+        gathered_.emplace_back(id, std::move(notes));
+        if (gathered_.size() >= handOverCount) handOver();
+    }
+
+    // Writes the block of the melodies added since the last one into the table (in the
+    // caller's transaction), once they are all encoded. Throws DatabaseError, and what the
+    // encoding threw (std::bad_alloc).
+    void write(Database& database) {
+        handOver();
+        std::unique_lock<std::mutex> hold(lock_);
+        idle_.wait(hold, [&] { return waiting_.empty() && !busy_; });
+        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+        hold.unlock();
+        block_.write(database);
+    }
+
+private:
+    using Melodies = std::vector<std::pair<std::int64_t, std::vector<std::uint8_t>>>;
+    static constexpr std::size_t handOverCount = 256;
+
+    void handOver() {
+        if (gathered_.empty()) return;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            waiting_.push_back(std::exchange(gathered_, {}));
+        }
+        wake_.notify_one();
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            wake_.wait(hold, [&] { return !waiting_.empty() || stopped_; });
+            if (waiting_.empty()) return;
+            Melodies melodies = std::move(waiting_.front());
+            waiting_.pop_front();
+            busy_ = true;
+            hold.unlock();
+            try {
+                if (!failed_)
+                    for (const auto& [id, notes] : melodies) block_.add(id, notes);
+            } catch (...) {
+                failed_ = true;
+                hold.lock();
+                failure_ = std::current_exception();
+                hold.unlock();
+            }
+            melodies.clear();
+            hold.lock();
+            busy_ = false;
+            if (waiting_.empty()) idle_.notify_all();
+        }
+    }
+
+    ShapeBlock block_;  // the encoder's while busy, the writer's once idle
+    Melodies gathered_;  // the writer's
+    std::mutex lock_;
+    std::condition_variable wake_, idle_;
+    std::deque<Melodies> waiting_;
+    bool busy_ = false, stopped_ = false;
+    bool failed_ = false;  // the encoder's
+    std::exception_ptr failure_;
+    std::thread thread_;  // last: starts once the rest is made
+};
+
 // The statements of the writer, and the rows it has met in this run.
 struct Writer {
     Database& database;
@@ -96,7 +180,7 @@ struct Writer {
     // The changes to the counts of melodies and skipped items since the last flush.
     long long melodies = 0, skipped = 0;
     // The shape postings of the melodies written since the last flush: one block.
-    ShapeBlock shapes;
+    ShapeEncoder shapes;
     // The ids of the rows this run has met (found by their paths, written or added).
     std::vector<bool> seen;
 
@@ -137,8 +221,8 @@ struct Writer {
     // Writes result over its known row, or as a new row; false when the new row's path is
     // stored already (added earlier in this run), and nothing was written. A melody written
     // over a melody replaces its notes and its summary in place, so that a changed file
-    // touches as few pages as it can.
-    bool write(const Result& result) {
+    // touches as few pages as it can. The notes then go on to the shape postings.
+    bool write(Result& result) {
         const bool good = result.kind == Result::melody;
         const auto length = static_cast<std::int64_t>(result.notes.size());
         const Known* known = result.known ? &*result.known : nullptr;
@@ -175,7 +259,7 @@ struct Writer {
         if (!good) return true;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
         putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
-        shapes.add(id, result.notes);
+        shapes.add(id, std::move(result.notes));
         return true;
     }
 
@@ -457,8 +541,8 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 chunks.swap(queue.results);
             }
             queue.space.notify_all();
-            for (const std::vector<Result>& chunk : chunks)
-                for (const Result& result : chunk) {
+            for (std::vector<Result>& chunk : chunks)
+                for (Result& result : chunk) {
                     if (result.kind == Result::own) continue;
                     // A path met twice in one walk counts once.
                     bool first = !result.known || writer.meet(result.known->id);
