@@ -72,9 +72,10 @@ std::int64_t nanoseconds(const struct timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
-// The block of shape postings of a transaction, encoded on a thread of its own while the writer
-// writes the rows: the writer hands over each melody it writes, and writes the whole block at
-// the end of the transaction.
+// The blocks of shape postings of a transaction (of melodiesPerShapeBlock melodies each, the
+// last one of fewer), encoded on a thread of their own while the writer writes the rows: the
+// writer hands over each melody it writes, writes the blocks encoded as it goes, and the last
+// one at the end of the transaction.
 class ShapeEncoder {
 public:
     ShapeEncoder() : thread_([this] { run(); }) {}
@@ -95,7 +96,18 @@ public:
         if (gathered_.size() >= handOverCount) handOver();
     }
 
-    // Writes the block of the melodies added since the last one into the table (in the
+    // Writes the blocks encoded whole so far into the table (in the caller's transaction).
+    // Throws DatabaseError.
+    void writeEncoded(Database& database) {
+        std::deque<ShapeBlock> blocks;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            blocks.swap(encoded_);
+        }
+        for (ShapeBlock& block : blocks) block.write(database);
+    }
+
+    // Writes every block of the melodies added since the last call into the table (in the
     // caller's transaction), once they are all encoded. Throws DatabaseError, and what the
     // encoding threw (std::bad_alloc).
     void write(Database& database) {
@@ -104,7 +116,9 @@ public:
         idle_.wait(hold, [&] { return waiting_.empty() && !busy_; });
         if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
         hold.unlock();
+        writeEncoded(database);
         block_.write(database);
+        inBlock_ = 0;
     }
 
 private:
@@ -131,7 +145,14 @@ private:
             hold.unlock();
             try {
                 if (!failed_)
-                    for (const auto& [id, notes] : melodies) block_.add(id, notes);
+                    for (const auto& [id, notes] : melodies) {
+                        block_.add(id, notes);
+                        if (++inBlock_ < melodiesPerShapeBlock) continue;
+                        ShapeBlock full = std::exchange(block_, ShapeBlock());
+                        inBlock_ = 0;
+                        const std::lock_guard<std::mutex> encoded(lock_);
+                        encoded_.push_back(std::move(full));
+                    }
             } catch (...) {
                 failed_ = true;
                 hold.lock();
@@ -146,6 +167,8 @@ private:
     }
 
     ShapeBlock block_;  // the encoder's while busy, the writer's once idle
+    std::size_t inBlock_ = 0;  // melodies in block_, likewise
+    std::deque<ShapeBlock> encoded_;  // whole blocks not yet written
     Melodies gathered_;  // the writer's
     std::mutex lock_;
     std::condition_variable wake_, idle_;
@@ -564,6 +587,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                     if (callbacks.done) callbacks.done();
                 }
             chunks.clear();
+            if (transaction) writer.shapes.writeEncoded(database);
             if (transaction && (writes >= batch || !more ||
                                 std::chrono::steady_clock::now() - opened >= batchTime)) {
                 writer.flushCounts();

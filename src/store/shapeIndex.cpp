@@ -111,14 +111,12 @@ void createShapeTable(Database& database) {
 void indexStoredShapes(Database& database) {
     createShapeTable(database);
     database.exec("DELETE FROM shapes");
-    // Blocks of as many melodies as a build's transaction holds.
-    constexpr std::size_t melodiesPerBlock = 2000;
     ShapeBlock block;
     std::size_t inBlock = 0;
     Statement rows(database, "SELECT id, notes FROM notes ORDER BY id");
     while (rows.step()) {
         block.add(rows.integer(0), rows.blob(1));
-        if (++inBlock == melodiesPerBlock) {
+        if (++inBlock == melodiesPerShapeBlock) {
             block.write(database);
             inBlock = 0;
         }

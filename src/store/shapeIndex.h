@@ -75,6 +75,10 @@ private:
     std::vector<std::uint32_t> used_;
 };
 
+// The melodies of a block at most: a first pass decodes a block's postings of the query's shapes
+// at a time, on each worker, so that blocks bound its memory and share out its work.
+inline constexpr std::size_t melodiesPerShapeBlock = 2000;
+
 // The table of postings, made when missing. Throws DatabaseError.
 void createShapeTable(Database& database);
 // The postings of every melody stored, written into the table (emptied first) in blocks, in the
