@@ -223,8 +223,8 @@ TEST(TindelCollect, TheIndexNeverChangesTheRanking) {
 }
 
 // A collection large enough that the index's seed is bounded in several slices by several
-// workers, and the full scan cut into many ranges: the same ranking as without the index, on
-// any number of threads.
+// workers, the shape postings written in several blocks per transaction, and the full scan cut
+// into many ranges: the same ranking as without the index, on any number of threads.
 TEST(TindelCollect, TheIndexOverThousandsOfMelodiesOnAnyNumberOfThreads) {
     const fs::path folder = freshFolder("thousands");
     std::mt19937 random(23);
@@ -242,7 +242,7 @@ TEST(TindelCollect, TheIndexOverThousandsOfMelodiesOnAnyNumberOfThreads) {
     writeFile(folder / "near", bytesOf(variant(random, tunes[7], 2, 1)));
     writeFile(folder / "walk", bytesOf(randomWalk(random, 45)));
     for (const char* query : {"near", "walk"})
-        for (const char* measure : {"global", "normalized"})
+        for (const char* measure : {"global", "normalized", "local"})
             for (const char* threads : {"1", "3", "16"}) {
                 const std::vector<std::string> options = {"-j", threads, "--measure", measure,
                                                           "-n", "10", (folder / query).string()};
