@@ -69,21 +69,25 @@ template <typename Word, int top = 63>
 inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
                                                     Chains<Word>& chains, Word& two, Word& one) {
     const Word vp = positive, vn = negative;
-    const Word zero = ~(vp | vn);
+    // A chain's start lies inside its span (vp), so a row of vp that the start does not hold
+    // has the chain's carry exactly where the sum's bit is 0: the chain is start | (vp & ~sum).
     const Word startTwo = vp & match;
     Word sumTwo, sumOne;
     addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
-    two = startTwo | (vp & (sumTwo ^ vp ^ startTwo));
+    two = startTwo | (vp & ~sumTwo);
     const Word twoAbove = (two << 1) | chains.twoIn;
     chains.twoIn = two >> top;
-    const Word startOne = (match & ~vn) | (~match & zero & twoAbove);
+    // Rows that are neither a match nor -1 nor +1 (a mismatch with v = 0) are those outside
+    // minusMatchOrPlus.
+    const Word minusOrMatch = match | vn;
+    const Word minusMatchOrPlus = minusOrMatch | vp;
+    const Word startOne = (match & ~vn) | (twoAbove & ~minusMatchOrPlus);
     const Word spanOne = vp | startOne;
     addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
-    one = startOne | (vp & (sumOne ^ spanOne ^ startOne));
+    one = startOne | (vp & ~sumOne);
     const Word oneAbove = (one << 1) | chains.oneIn;
     chains.oneIn = one >> top;
-    const Word minusOrMatch = match | vn;
-    positive = (minusOrMatch & twoAbove) | (~match & ((zero & oneAbove) | vp));
+    positive = (minusOrMatch & twoAbove) | (oneAbove & ~minusMatchOrPlus) | (vp & ~match);
     negative = minusOrMatch & ~oneAbove;
 }
 
