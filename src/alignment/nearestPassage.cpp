@@ -55,6 +55,10 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     // The transpositions to compute go through the kernel several at a time; a lone one goes
     // alone, with the kernel's early stop at the best so far.
     std::array<int, detail::passageLanes> batch;
+    // Which lanes count: a run of consecutive transpositions (which the kernel sets up fastest)
+    // may hold some that cannot come within the limit.
+    std::array<bool, detail::passageLanes> wanted;
+    wanted.fill(true);
     std::size_t count = 0;
     const auto flush = [&] {
         detail::stopIfRequested(cancel);
@@ -71,12 +75,23 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         for (std::size_t l = 0; l < count; ++l) {
             const PassageEnd found = ends[l];
             const int t = batch[l];
-            if (found.distance > std::min(best.distance, limit)) continue;
+            if (!wanted[l] || found.distance > std::min(best.distance, limit)) continue;
             if (found.distance < best.distance || preferredTransposition(t, best.transposition))
                 best = {found.distance, t, found.end};
         }
         count = 0;
     };
+    if (!byBound && candidates.size() > 1 &&
+        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize) {
+        // One walk over the run from the first candidate to the last.
+        for (int t = candidates.front(); t <= candidates.back(); ++t) {
+            wanted[count] = false;
+            batch[count++] = t;
+        }
+        for (const int t : candidates) wanted[static_cast<std::size_t>(t - candidates.front())] = true;
+        flush();
+        return best;
+    }
     for (const int t : candidates) {
         // In the order by bound, the bounds only fall from here on. (The LCS itself costs a
         // good part of what the kernel costs for several transpositions at once, and turns too

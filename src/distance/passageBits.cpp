@@ -159,9 +159,8 @@ inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v
 // The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its
 // elements of `width` bits hold `width` rows of the pattern each when single, else 64 in each of
 // `words` words), for `groups` registers of lanes side by side: lane l of group g takes t[g *
-// lanes + l]. For each symbol that occurs in b, the lanes' masks side by side, once for the walk
-// (lanes past count, and symbols outside 0..255 under a lane's t, take mask 0), then the columns
-// as walkColumns takes them. A column's step is a chain of dependent operations, so one register
+// lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols outside
+// 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A column's step is a chain of dependent operations, so one register
 // leaves most of the processor idle: the groups' chains run interleaved. With least, keeps each
 // lane's least distance and earliest end in ends and marks the ends within k (when marks is
 // given); else writes every distance. Distances stay at most m, so they fit a lane.
@@ -176,23 +175,48 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     constexpr std::size_t width = groups * lanes;  // elements of one word of a column
     constexpr int top = 8 * sizeof(Element) - 1;
     const std::size_t words = masks.words;
-    // The table covers the symbols lowest..highest of b.
+    // The masks of a column's symbol x, word w, group g start at
+    // table[offset + x * xStep + w * wordStep + g * lanes].
     const auto [low, high] = std::minmax_element(b, b + n);
-    const int lowest = *low, span = *high - lowest + 1;
-    std::array<bool, symbols> present{};
-    for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
-    const std::size_t stride = words * width;
-    const std::unique_ptr<Element[]> table(new Element[static_cast<std::size_t>(span) * stride]);
-    for (int x = lowest; x < lowest + span; ++x) {
-        if (!present[x]) continue;
-        Element* row = &table[static_cast<std::size_t>(x - lowest) * stride];
+    const int lowest = *low, highest = *high, span = highest - lowest + 1;
+    std::ptrdiff_t offset, xStep, wordStep;
+    std::unique_ptr<Element[]> table;
+    bool consecutive = true;
+    for (std::size_t l = 1; l < count; ++l) consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
+    if (consecutive) {
+        // Lane l takes t[0] + l (lanes past count too, unread), so that the lanes of symbol x
+        // read c = x - t[0] - l for consecutive l: one row per word of the masks of c from
+        // highest - t[0] down, read from position highest - x on. Built in time span + width,
+        // not span * width.
+        const std::size_t length = static_cast<std::size_t>(span) + width - 1;
+        table.reset(new Element[words * length]);
         for (std::size_t w = 0; w < words; ++w)
-            for (std::size_t l = 0; l < width; ++l) {
-                const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
-                row[w * width + l] = static_cast<Element>(
+            for (std::size_t i = 0; i < length; ++i) {
+                const long long c = static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
+                table[w * length + i] = static_cast<Element>(
                     c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
                                           : 0);
             }
+        offset = highest, xStep = -1, wordStep = static_cast<std::ptrdiff_t>(length);
+    } else {
+        // For each symbol lowest..highest that occurs in b, the lanes' masks side by side.
+        std::array<bool, symbols> present{};
+        for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
+        const std::size_t stride = words * width;
+        table.reset(new Element[static_cast<std::size_t>(span) * stride]);
+        for (int x = lowest; x <= highest; ++x) {
+            if (!present[x]) continue;
+            Element* row = &table[static_cast<std::size_t>(x - lowest) * stride];
+            for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t l = 0; l < width; ++l) {
+                    const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
+                    row[w * width + l] = static_cast<Element>(
+                        c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
+                                              : 0);
+                }
+        }
+        offset = -static_cast<std::ptrdiff_t>(lowest) * static_cast<std::ptrdiff_t>(stride);
+        xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
     const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
@@ -231,7 +255,7 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
 #pragma GCC unroll 8
         for (std::size_t g = 0; g < groups; ++g) endInBlock[g] = Ints{} & 0;
         for (std::size_t j = first; j < last; ++j) {
-            const Element* masksOf = &table[static_cast<std::size_t>(b[j] - lowest) * stride];
+            const Element* masksOf = table.get() + (offset + b[j] * xStep);
             Chains<Word> chains[groups];
             Word two[groups], one[groups];
 #pragma GCC unroll 8
@@ -249,7 +273,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
 #pragma GCC unroll 8
                     for (std::size_t g = 0; g < groups; ++g) {
                         Word match;
-                        load(masksOf + w * width + g * lanes, match);
+                        load(masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes,
+                             match);
                         Word* s = &state[2 * (w * groups + g)];
                         stepWord<Word, top>(s[0], s[1], match, chains[g], two[g], one[g]);
                     }

@@ -143,11 +143,19 @@ TEST(PassageBits, LanesAsTheReference) {
             for (std::size_t l = 0; l < passageBatch(m); ++l) many.push_back(static_cast<int>(l) - 8);
             many.back() = -300;
             lanesets.push_back(many);
-            // Every number of registers walked together, full and one lane short.
+            // Every number of registers walked together, full and one lane short; as a mix and
+            // as a run of consecutive transpositions (set up apart), some of which run past the
+            // symbols at either end.
             const std::size_t lanes = passageRegister(m);
             for (std::size_t used = lanes; used < passageBatch(m); used += lanes)
-                for (const std::size_t count : {used, used + 1})
+                for (const std::size_t count : {used, used + 1}) {
                     lanesets.emplace_back(many.end() - static_cast<long>(count), many.end());
+                    for (const int first : {-8, -262, 250}) {
+                        std::vector<int> run(count);
+                        for (std::size_t l = 0; l < count; ++l) run[l] = first + static_cast<int>(l);
+                        lanesets.push_back(run);
+                    }
+                }
             for (const std::vector<int>& t : lanesets) {
                 if (t.size() > passageBatch(m) && passageBatch(m) > 1) continue;
                 SCOPED_TRACE("m = " + std::to_string(m) + ", n = " + std::to_string(n) +
