@@ -88,7 +88,8 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             wanted[count] = false;
             batch[count++] = t;
         }
-        for (const int t : candidates) wanted[static_cast<std::size_t>(t - candidates.front())] = true;
+        for (const int t : candidates)
+            wanted[static_cast<std::size_t>(t - candidates.front())] = true;
         flush();
         return best;
     }

@@ -158,12 +158,13 @@ inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v
 
 // The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its
 // elements of `width` bits hold `width` rows of the pattern each when single, else 64 in each of
-// `words` words), for `groups` registers of lanes side by side: lane l of group g takes t[g *
-// lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols outside
-// 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A column's step is a chain of dependent operations, so one register
-// leaves most of the processor idle: the groups' chains run interleaved. With least, keeps each
-// lane's least distance and earliest end in ends and marks the ends within k (when marks is
-// given); else writes every distance. Distances stay at most m, so they fit a lane.
+// `words` words), for `groups` registers of lanes side by side: lane l of group g takes
+// t[g * lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols
+// outside 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A
+// column's step is a chain of dependent operations, so one register leaves most of the processor
+// idle: the groups' chains run interleaved. With least, keeps each lane's least distance and
+// earliest end in ends and marks the ends within k (when marks is given and marked); else writes
+// every distance. Distances stay at most m, so they fit a lane.
 template <typename Word, typename Ints, bool single, bool least, bool marked, std::size_t groups>
 __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
                                                   const std::uint8_t* b, std::size_t n,
@@ -182,7 +183,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     std::ptrdiff_t offset, xStep, wordStep;
     std::unique_ptr<Element[]> table;
     bool consecutive = true;
-    for (std::size_t l = 1; l < count; ++l) consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
+    for (std::size_t l = 1; l < count; ++l)
+        consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
     if (consecutive) {
         // Lane l takes t[0] + l (lanes past count too, unread), so that the lanes of symbol x
         // read c = x - t[0] - l for consecutive l: one row per word of the masks of c from
@@ -192,7 +194,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         table.reset(new Element[words * length]);
         for (std::size_t w = 0; w < words; ++w)
             for (std::size_t i = 0; i < length; ++i) {
-                const long long c = static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
+                const long long c =
+                    static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
                 table[w * length + i] = static_cast<Element>(
                     c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
                                           : 0);
@@ -306,7 +309,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         }
         if constexpr (least)
             for (std::size_t l = 0; l < count; ++l) {
-                const std::size_t inBlock = static_cast<std::size_t>(endInBlock[l / lanes][l % lanes]);
+                const std::size_t inBlock =
+                    static_cast<std::size_t>(endInBlock[l / lanes][l % lanes]);
                 if (inBlock != 0) end[l] = first + inBlock;
             }
     }

@@ -45,7 +45,8 @@ PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t*
 // one per lane of a 256-bit register where the processor has AVX2 (one after the other
 // elsewhere), which is what makes a pair's many transpositions cheap. A pattern of at most 16
 // symbols takes 16 lanes, of at most 32 takes 8, a longer one 4; and up to 6 such registers go
-// through the text in one walk, their steps interleaved, for about the time of one or two.
+// through the text in one walk, their steps interleaved (three cost about 1.7 times one). A run
+// of consecutive transpositions (t[l] = t[0] + l) is set up in less time than any other mix.
 
 // How many transpositions the functions below take at once for a pattern of m symbols (1 where
 // the processor has no AVX2).

@@ -152,7 +152,8 @@ TEST(PassageBits, LanesAsTheReference) {
                     lanesets.emplace_back(many.end() - static_cast<long>(count), many.end());
                     for (const int first : {-8, -262, 250}) {
                         std::vector<int> run(count);
-                        for (std::size_t l = 0; l < count; ++l) run[l] = first + static_cast<int>(l);
+                        for (std::size_t l = 0; l < count; ++l)
+                            run[l] = first + static_cast<int>(l);
                         lanesets.push_back(run);
                     }
                 }
