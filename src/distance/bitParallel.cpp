@@ -58,19 +58,6 @@ std::size_t zeroBits(const std::vector<std::uint64_t>& V) {
 // mask 0 and would leave V as it is.
 using symbolSet = std::array<std::uint8_t, symbols>;
 
-// LCS(a + t, b[0..n)) for m <= 64 (most melodies), from the masks bits of a: V stays in a
-// register, with no carry to pass and no column gathered (a column out of range takes mask 0).
-std::size_t singleWordLcs(const std::uint64_t* bits, const std::uint8_t* b, std::size_t n, int t) {
-    std::uint64_t v = ~std::uint64_t{0};
-    for (std::size_t j = 0; j < n; ++j) {
-        const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
-        const std::uint64_t inRange = std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
-        const std::uint64_t u = v & bits[c % symbols] & inRange;
-        v = (v + u) | (v - u);
-    }
-    return static_cast<std::size_t>(__builtin_popcountll(~v));
-}
-
 // The zero bits of the words V[0], V[stride], ... in rows [0, rows): the LCS of a[0..rows) with
 // the columns so far.
 std::size_t zerosBelow(const std::uint64_t* V, std::size_t stride, std::size_t rows) {
@@ -97,6 +84,28 @@ std::size_t lcsReach(const std::uint64_t* V, std::size_t stride, std::size_t m, 
 // steps each.
 constexpr std::size_t checkEvery = 32;
 
+// LCS(a + t, b[0..n)) for m <= 64 (most melodies), from the masks of a, or its reach once that
+// falls below needed: V stays in a register, with no carry to pass and no column gathered (a
+// column out of range takes mask 0).
+std::size_t singleWordLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t,
+                          std::size_t needed) {
+    const std::uint64_t* bits = masks.bits.data();
+    std::uint64_t v = ~std::uint64_t{0};
+    for (std::size_t from = 0; from < n; from += checkEvery) {
+        const std::size_t reach = lcsReach(&v, 1, masks.length, n - from);
+        if (reach < needed) return reach;
+        const std::size_t to = std::min(n, from + checkEvery);
+        for (std::size_t j = from; j < to; ++j) {
+            const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
+            const std::uint64_t inRange =
+                std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
+            const std::uint64_t u = v & bits[c % symbols] & inRange;
+            v = (v + u) | (v - u);
+        }
+    }
+    return static_cast<std::size_t>(__builtin_popcountll(~v));
+}
+
 // LCS(a + t, b[0..n)) from the masks of a, the symbols of a in occurs, with V
 // (scratch) set to all ones first; once the reach falls below needed, that reach instead. The
 // columns that take part are gathered a block at a time without a branch (b[j] - t as unsigned
@@ -106,7 +115,7 @@ std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::siz
                           const symbolSet& occurs, std::vector<std::uint64_t>& V,
                           std::size_t needed, const Cancel& cancel = {}) {
     const std::size_t m = masks.length;
-    if (masks.words == 1) return singleWordLcs(masks.bits.data(), b, n, t);
+    if (masks.words == 1) return singleWordLcs(masks, b, n, t, needed);
     V.assign(masks.words, ~std::uint64_t{0});
     constexpr std::size_t block = 1024;
     std::array<std::size_t, block> rows;
@@ -261,11 +270,8 @@ std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds) {
     return found;
 }
 
-std::vector<int> transpositionsByBound(const transpositionBounds& bounds, std::size_t least) {
-    least = std::max<std::size_t>(least, 1);
-    std::vector<int> order;
-    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (bounds[transpositionSlot(t)] >= least) order.push_back(t);
+std::vector<int> transpositionsByBound(const transpositionBounds& bounds) {
+    std::vector<int> order = transpositionsWithMatches(bounds);
     std::sort(order.begin(), order.end(), [&](int s, int t) {
         const std::size_t boundS = bounds[transpositionSlot(s)];
         const std::size_t boundT = bounds[transpositionSlot(t)];
@@ -353,28 +359,40 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
     // length, nor any histogram bound, so such items go before the order is built.
     if (minLcs > std::min(m, n)) return best;
     const transpositionBounds bound = histogramBounds(countA, countSymbols(b, n));
-    if (*std::max_element(bound.begin(), bound.end()) < minLcs) return best;
 
-    const std::vector<int> order = transpositionsByBound(bound, minLcs);
+    // The transpositions whose bound reaches minLcs in transpositionsByBound's order, taken from
+    // a heap as they are needed: most pairs stop after a few, and sorting them all cost more
+    // than the LCSs of a pair without a bar.
+    std::vector<int> order;
+    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
+        if (bound[transpositionSlot(t)] >= std::max<std::size_t>(minLcs, 1)) order.push_back(t);
+    const auto later = [&](int s, int t) {
+        const std::size_t boundS = bound[transpositionSlot(s)];
+        const std::size_t boundT = bound[transpositionSlot(t)];
+        return boundS != boundT ? boundS < boundT : preferredTransposition(t, s);
+    };
+    std::make_heap(order.begin(), order.end(), later);
+    auto heapEnd = order.end();
     symbolSet inA{};
-    for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
+    if (masks.words > 1)
+        for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
     std::vector<std::uint64_t> V;
     // A lone transposition, or masks of one word, one at a time (the columns that cannot match
     // skipped); else up to lcsLanes of them at a time, each with what it needs at the start.
     // Running a transposition that the best found meanwhile would have skipped changes nothing:
     // it cannot beat that best.
     const bool lanes = masks.words >= 2;
-    std::size_t next = 0;
-    while (next < order.size()) {
+    while (heapEnd != order.begin()) {
         std::array<int, lcsLanes> batch;
         std::array<std::size_t, lcsLanes> needed, lcs;
         std::size_t count = 0;
-        for (; next < order.size() && count < (lanes ? lcsLanes : 1); ++next) {
-            const int t = order[next];
+        while (heapEnd != order.begin() && count < (lanes ? lcsLanes : 1)) {
+            std::pop_heap(order.begin(), heapEnd, later);
+            const int t = *--heapEnd;
             const std::size_t limit = bound[transpositionSlot(t)];
             // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
             if (limit < minLcs || limit < best.lcs) {
-                next = order.size();
+                heapEnd = order.begin();
                 break;
             }
             if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;

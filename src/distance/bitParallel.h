@@ -56,9 +56,8 @@ transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCoun
 std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
 
 // The same by decreasing bound, the preferred first among equal bounds, so that a search that
-// meets the best early can stop at the first bound that cannot beat it; only those whose bound
-// is at least least.
-std::vector<int> transpositionsByBound(const transpositionBounds& bounds, std::size_t least = 1);
+// meets the best early can stop at the first bound that cannot beat it.
+std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
 
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair
