@@ -195,7 +195,7 @@ __attribute__((target("avx2"))) void laneColumns(std::uint64_t* V, std::size_t w
     }
 }
 
-// bitParallelLcsLanes on AVX2 for masks of two words or more. For each symbol of b the lanes'
+// bitParallelLcsLanes on AVX2 for masks of one word or more. For each symbol of b the lanes'
 // masks lie side by side (a symbol outside 0..255 under a lane's t, and lanes past count, take
 // mask 0); every column of b goes through all lanes. A lane whose reach falls below its needed
 // stops counting; the columns stop once every lane has.
@@ -240,7 +240,8 @@ __attribute__((target("avx2,popcnt"))) void lcsLanesAvx2(const bitMasks& masks,
         }
         if (left == 0 || j == n) break;
         const std::size_t to = std::min(n, j + checkEvery);
-        const auto columns = words == 2   ? laneColumns<2>
+        const auto columns = words == 1   ? laneColumns<1>
+                             : words == 2 ? laneColumns<2>
                              : words == 3 ? laneColumns<3>
                              : words == 4 ? laneColumns<4>
                                           : laneColumns<0>;
@@ -307,7 +308,7 @@ void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size
                          std::size_t* lcs) {
     bool far = false;
     for (std::size_t l = 0; l < count; ++l) far |= t[l] <= -symbols || t[l] >= symbols;
-    if (masks.words < 2 || count < 2 || far || !hasLcsLanes()) {
+    if (masks.words == 0 || count < 2 || far || !hasLcsLanes()) {
         for (std::size_t l = 0; l < count; ++l)
             lcs[l] = bitParallelLcsAtLeast(masks, b, n, t[l], needed[l]);
         return;
@@ -378,9 +379,10 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
         for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
     std::vector<std::uint64_t> V;
     // A lone transposition, or masks of one word, one at a time (the columns that cannot match
-    // skipped); else up to lcsLanes of them at a time, each with what it needs at the start.
-    // Running a transposition that the best found meanwhile would have skipped changes nothing:
-    // it cannot beat that best.
+    // skipped; for one word the first transposition mostly settles the pair, and laying out the
+    // lanes' masks would cost more); else up to lcsLanes of them at a time, each with what it
+    // needs at the start. Running a transposition that the best found meanwhile would have
+    // skipped changes nothing: it cannot beat that best.
     const bool lanes = masks.words >= 2;
     while (heapEnd != order.begin()) {
         std::array<int, lcsLanes> batch;
