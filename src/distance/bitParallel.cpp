@@ -203,7 +203,7 @@ __attribute__((target("avx2,popcnt"))) void lcsLanesAvx2(const bitMasks& masks,
                                                           const std::uint8_t* b, std::size_t n,
                                                           const int* t, std::size_t count,
                                                           const std::size_t* needed,
-                                                          std::size_t* lcs) {
+                                                          std::size_t* lcs, const Cancel& cancel) {
     constexpr std::size_t lanes = lcsLanes;
     const std::size_t words = masks.words, m = masks.length;
     std::array<std::uint16_t, symbols> index{};
@@ -239,6 +239,7 @@ __attribute__((target("avx2,popcnt"))) void lcsLanesAvx2(const bitMasks& masks,
             }
         }
         if (left == 0 || j == n) break;
+        if (j % 1024 == 0) stopIfRequested(cancel);
         const std::size_t to = std::min(n, j + checkEvery);
         const auto columns = words == 1   ? laneColumns<1>
                              : words == 2 ? laneColumns<2>
@@ -294,26 +295,26 @@ std::size_t bitParallelLcs(const bitMasks& masks, const std::uint8_t* b, std::si
 }
 
 std::size_t bitParallelLcsAtLeast(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
-                                  int t, std::size_t needed) {
+                                  int t, std::size_t needed, const Cancel& cancel) {
     // No byte matches beyond 255 either way; b[j] - t would overflow for the far ones.
     if (t <= -symbols || t >= symbols) return 0;
     symbolSet every;
     every.fill(1);
     std::vector<std::uint64_t> V;
-    return transposedLcs(masks, b, n, t, every, V, needed);
+    return transposedLcs(masks, b, n, t, every, V, needed, cancel);
 }
 
 void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
                          const int* t, std::size_t count, const std::size_t* needed,
-                         std::size_t* lcs) {
+                         std::size_t* lcs, const Cancel& cancel) {
     bool far = false;
     for (std::size_t l = 0; l < count; ++l) far |= t[l] <= -symbols || t[l] >= symbols;
     if (masks.words == 0 || count < 2 || far || !hasLcsLanes()) {
         for (std::size_t l = 0; l < count; ++l)
-            lcs[l] = bitParallelLcsAtLeast(masks, b, n, t[l], needed[l]);
+            lcs[l] = bitParallelLcsAtLeast(masks, b, n, t[l], needed[l], cancel);
         return;
     }
-    lcsLanesAvx2(masks, b, n, t, count, needed, lcs);
+    lcsLanesAvx2(masks, b, n, t, count, needed, lcs, cancel);
 }
 
 symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
@@ -408,7 +409,8 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
         if (count == 1)
             lcs[0] = transposedLcs(masks, b, n, batch[0], inA, V, needed[0], cancel);
         else
-            bitParallelLcsLanes(masks, b, n, batch.data(), count, needed.data(), lcs.data());
+            bitParallelLcsLanes(masks, b, n, batch.data(), count, needed.data(), lcs.data(),
+                                cancel);
         // Below needed a value is only a bound, and best keeps true LCSs only.
         for (std::size_t l = 0; l < count; ++l) {
             const int t = batch[l];

@@ -31,15 +31,17 @@ std::size_t bitParallelLcs(const bitMasks& masks, const std::uint8_t* b, std::si
 // columns stop once the LCS so far and what the columns left can add fall short of needed, which
 // is where a ranking's bar leaves most transpositions.
 std::size_t bitParallelLcsAtLeast(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
-                                  int t, std::size_t needed);
+                                  int t, std::size_t needed,
+                                  const tindel::detail::Cancel& cancel = {});
 
 // bitParallelLcsAtLeast for count (1 to lcsLanes) transpositions t[0..count) at once, needed[l]
 // for t[l], into lcs[l]: one transposition per 64-bit lane of AVX2 where the machine has it
-// (masks of more than one word), one after another otherwise.
+// (masks of one word or more), one after another otherwise. Both stop with Cancelled, every
+// 1024 columns, once cancel is requested.
 constexpr std::size_t lcsLanes = 4;
 void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
                          const int* t, std::size_t count, const std::size_t* needed,
-                         std::size_t* lcs);
+                         std::size_t* lcs, const tindel::detail::Cancel& cancel = {});
 
 // How many times each byte value occurs in s[0..n) (only read).
 using symbolCounts = std::array<std::size_t, 256>;
