@@ -6,8 +6,9 @@ ten with the transposition that fits each to the query.
 
 QUERY and the files of FOLDER (read recursively) are read as tindel-rank reads them: a file that
 starts with "MThd" is MIDI and its melody is taken (the first track with notes, channel 10 left
-out); any other file holds pitch bytes, one MIDI note number per note. A file that cannot be
-read, or holds no melody, is skipped with a warning. For the example collection (made by
+out); any other file holds pitch bytes, one MIDI note number per note. Documents in FOLDER
+(.txt, .md, .pdf and the like) are left out, and a file that cannot be read, or holds no melody,
+is skipped with a warning. For the example collection (made by
 bash examples/make-collection):
 
     /usr/bin/python3 examples/rank.py build/examples/query.pitch build/examples/collection
@@ -17,18 +18,21 @@ import argparse
 import pathlib
 import signal
 import sys
+import warnings
 
 import tindel
 
 
-def melody(path):
-    """The pitch bytes of the melody in the file at path."""
-    data = path.read_bytes()
-    if data.startswith(b"MThd"):
-        return tindel.read_midi(path)
-    if not data:
-        raise ValueError(f"{path}: empty file")
-    return data
+def read_melodies(path):
+    """The melodies of the file or folder at path by name, read by tindel.read_collection as
+    tindel-rank reads a collection; what it says of the files that give none goes to standard
+    error."""
+    with warnings.catch_warnings(record=True) as said:
+        warnings.simplefilter("always")
+        melodies = tindel.read_collection(path)
+    for warning in said:
+        print(f"rank.py: {warning.message}", file=sys.stderr)
+    return melodies
 
 
 def main():
@@ -43,19 +47,19 @@ def main():
                         choices=["global", "normalized", "local"], help="default: global")
     options = parser.parse_args()
 
+    if options.query.is_dir():
+        sys.exit(f"rank.py: cannot read the query: {options.query} is a folder")
     try:
-        query = melody(options.query)
-    except (OSError, ValueError) as error:
+        queries = read_melodies(options.query)
+    except OSError as error:
         sys.exit(f"rank.py: cannot read the query: {error}")
-    paths, melodies = [], []
-    for path in sorted(options.folder.rglob("*")):
-        if not path.is_file():
-            continue
-        try:
-            melodies.append(melody(path))
-            paths.append(path)
-        except (OSError, ValueError) as error:
-            print(f"rank.py: skipped: {error}", file=sys.stderr)
+    if not queries:
+        sys.exit(f"rank.py: no melody in the query {options.query}")
+    query = next(iter(queries.values()))
+    try:
+        melodies = read_melodies(options.folder)
+    except OSError as error:
+        sys.exit(f"rank.py: {error}")
     if not melodies:
         sys.exit(f"rank.py: no melodies in {options.folder}")
 
@@ -64,7 +68,7 @@ def main():
     print(f"{'rank':>4}  {'distance':>8}  {'transposition':>13}  melody")
     for rank, match in enumerate(best, 1):
         shown = f"{match.score:.4f}" if isinstance(match.score, float) else str(match.score)
-        print(f"{rank:>4}  {shown:>8}  {match.transposition:>+13}  {paths[match.index]}")
+        print(f"{rank:>4}  {shown:>8}  {match.transposition:>+13}  {options.folder / match.name}")
 
 
 if __name__ == "__main__":

@@ -2,19 +2,20 @@
 // and folders, read as tindel-rank reads them, for tindel-rank and the Python module to query.
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/commandLine.h"
 #include "store/collectionBuild.h"
 #include "statusLine.h"
 #include "store/schema.h"
 #include "text/printablePath.h"
 
+using tindel::detail::cli::number;
+using tindel::detail::cli::Option;
+using tindel::detail::cli::writeOutput;
 using tindel::detail::printablePath;
 
 namespace {
@@ -42,13 +43,7 @@ const char* const usageText =
     "Exit status: 0 when every item was stored, 3 when some were skipped (each with a warning),\n"
     "2 for a bad option or a DB that cannot be written or is not a tindel database.\n";
 
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-[[noreturn]] void refuse(const std::string& why) {
-    throw UsageError(why + " (see tindel-collect --help)");
-}
+[[noreturn]] void refuse(const std::string& why) { throw tindel::detail::cli::UsageError(why); }
 
 enum class Progress { terminal, always, never };
 
@@ -58,55 +53,12 @@ struct Command {
     tindel::detail::BuildRequest build;
 };
 
-long long number(const std::string& option, const std::string& text, long long low,
-                 long long high) {
-    long long value = 0;
-    bool digits = !text.empty();
-    for (const char c : text) {
-        if (c < '0' || c > '9' || value > high) {
-            digits = false;
-            break;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (!digits || value < low || value > high)
-        refuse(option + " needs a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ", not '" + printablePath(text.c_str()) + "'");
-    return value;
-}
-
 Command parseCommand(const std::vector<std::string>& args) {
     Command command;
-    std::vector<std::string> operands;
     std::optional<tindel::detail::MidiChoice> midi;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i];
-        if (option == "--") {
-            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        }
-        if (option.size() < 2 || option[0] != '-') {
-            operands.push_back(option);
-            continue;
-        }
-        std::optional<std::string> value;
-        if (option.rfind("--", 0) == 0) {
-            const std::size_t equals = option.find('=');
-            if (equals != std::string::npos) {
-                value = option.substr(equals + 1);
-                option.erase(equals);
-            }
-        } else if (option.size() > 2) {
-            value = option.substr(2);
-            option.erase(2);
-        }
-        const bool takesValue = option == "--track" || option == "--channel" || option == "-j";
-        if (takesValue && !value) {
-            if (i + 1 == args.size()) refuse(printablePath(option.c_str()) + " needs a value");
-            value = args[++i];
-        } else if (!takesValue && value) {
-            refuse(printablePath(option.c_str()) + " takes no value");
-        }
+    const auto take = [&](const Option& given) {
+        const std::string& option = given.name;
+        const std::optional<std::string>& value = given.value;
         if (option == "--help") {
             command.help = true;
         } else if (option == "--version") {
@@ -129,9 +81,12 @@ Command parseCommand(const std::vector<std::string>& args) {
         } else if (option == "--quiet") {
             command.quiet = true;
         } else {
-            refuse("unknown option '" + printablePath(args[i].c_str()) + "'");
+            refuse("unknown option '" + printablePath(given.argument.c_str()) + "'");
         }
-    }
+    };
+    // The options named here take a value.
+    const std::vector<std::string> operands =
+        tindel::detail::cli::splitArguments(args, {"--track", "--channel", "-j"}, take);
     if (command.help || command.version) return command;
     if (command.quiet) command.progress = Progress::never;
     if (operands.empty()) refuse("needs a DB");
@@ -141,11 +96,6 @@ Command parseCommand(const std::vector<std::string>& args) {
     if (command.info && (operands.size() > 1 || midi))
         refuse("--info takes the DB alone");
     return command;
-}
-
-bool writeOutput(const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    return std::fflush(stdout) == 0 && written && !std::ferror(stdout);
 }
 
 int run(const Command& command) {
@@ -179,16 +129,6 @@ int run(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const Command command =
-            parseCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
-        if (command.help) return writeOutput(usageText) ? 0 : 2;
-        if (command.version) return writeOutput("tindel-collect " TINDEL_VERSION "\n") ? 0 : 2;
-        return run(command);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tindel-collect: out of memory\n");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tindel-collect: %s\n", error.what());
-    }
-    return 2;
+    return tindel::detail::cli::runProgram({"tindel-collect", usageText, TINDEL_VERSION}, argc,
+                                           argv, parseCommand, run);
 }

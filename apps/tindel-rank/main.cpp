@@ -9,12 +9,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "cli/commandLine.h"
 #include "files/collection.h"
 #include "files/melodyFile.h"
 #include "midi/noteNames.h"
@@ -32,6 +32,7 @@ using tindel::detail::printablePath;
 
 namespace {
 
+using tindel::detail::cli::writeOutput;
 using tindel::detail::CollectionWalk;
 using tindel::detail::MelodyError;
 using tindel::detail::MelodyLimits;
@@ -115,13 +116,6 @@ std::vector<Query> readQueries(const Command& command) {
     std::vector<Query> queries;
     for (std::size_t p = first; p < end; ++p) queries.push_back(readQuery(paths[p], command));
     return queries;
-}
-
-// Writes text to standard output and closes it; false when a write failed.
-bool writeOutput(const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return written && flushed;
 }
 
 // Stops the run when path is the file that the page would replace: an input is never
@@ -318,24 +312,6 @@ int run(const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    try {
-        const Command command =
-            parseCommand(std::vector<std::string>(argv + (argc > 0), argv + argc));
-        if (command.help) return writeOutput(usageText) ? 0 : 2;
-        if (command.version) return writeOutput("tindel-rank " TINDEL_VERSION "\n") ? 0 : 2;
-        return run(command);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
-    } catch (const QueryError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
-    } catch (const PageError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
-    } catch (const tindel::detail::CollectionError& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "tindel-rank: out of memory\n");
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "tindel-rank: %s\n", error.what());
-    }
-    return 2;
+    return tindel::detail::cli::runProgram({"tindel-rank", usageText, TINDEL_VERSION}, argc, argv,
+                                           parseCommand, run);
 }

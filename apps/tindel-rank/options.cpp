@@ -3,8 +3,9 @@
 #include <climits>
 #include <cstddef>
 #include <optional>
-#include <string_view>
+#include <stdexcept>
 
+#include "cli/commandLine.h"
 #include "files/collection.h"
 #include "midi/noteNames.h"
 #include "structures/sequenceLength.h"
@@ -61,40 +62,10 @@ const char* const usageText =
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& why) {
-    throw UsageError(why + " (see tindel-rank --help)");
-}
+using tindel::detail::cli::number;
+using tindel::detail::cli::Option;
 
-// A whole decimal number from low to high, with a minus sign where low is negative, or
-// refusal naming the option.
-long long number(const std::string& option, const std::string& text, long long low,
-                 long long high) {
-    const bool negative = low < 0 && text.size() > 1 && text[0] == '-';
-    const long long bound = negative ? -low : high;
-    long long value = 0;
-    bool digits = !text.empty();
-    for (const char c : std::string_view(text).substr(negative ? 1 : 0)) {
-        if (c < '0' || c > '9' || value > bound) {
-            digits = false;
-            break;
-        }
-        value = value * 10 + (c - '0');
-    }
-    if (negative) value = -value;
-    if (!digits || value < low || value > high)
-        refuse(option + " needs a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high) + ", not '" + printablePath(text.c_str()) + "'");
-    return value;
-}
-
-// The options that take a value, as written on the command line.
-bool takesValue(const std::string& option) {
-    for (const char* name : {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track",
-                             "--channel", "--html", "--max-notes", "--shard", "--notes",
-                             "--ext"})
-        if (option == name) return true;
-    return false;
-}
+[[noreturn]] void refuse(const std::string& why) { throw tindel::detail::cli::UsageError(why); }
 
 // The I/N of --shard: 1 <= I <= N.
 Shard shardOf(const std::string& text) {
@@ -113,40 +84,11 @@ Shard shardOf(const std::string& text) {
 
 Command parseCommand(const std::vector<std::string>& args) {
     Command command;
-    std::vector<std::string> operands;
     bool all = false, limitGiven = false, formatGiven = false, shardGiven = false;
     std::optional<int> k;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string option = args[i];
-        std::optional<std::string> value;
-        if (option == "--") {
-            operands.insert(operands.end(), args.begin() + static_cast<long>(i) + 1, args.end());
-            break;
-        }
-        if (option.size() < 2 || option[0] != '-') {
-            operands.push_back(option);
-            continue;
-        }
-        // --name=value, and -nVALUE for the one-letter options.
-        if (option.rfind("--", 0) == 0) {
-            const std::size_t equals = option.find('=');
-            if (equals != std::string::npos) {
-                value = option.substr(equals + 1);
-                option.erase(equals);
-            }
-        } else if (option.size() > 2) {
-            value = option.substr(2);
-            option.erase(2);
-        }
-        if (takesValue(option)) {
-            if (!value) {
-                if (i + 1 == args.size()) refuse(printablePath(option.c_str()) + " needs a value");
-                value = args[++i];
-            }
-        } else if (value) {
-            refuse(printablePath(option.c_str()) + " takes no value");
-        }
-
+    const auto take = [&](const Option& given) {
+        const std::string& option = given.name;
+        const std::optional<std::string>& value = given.value;
         if (option == "--help") {
             command.help = true;
         } else if (option == "--version") {
@@ -219,9 +161,15 @@ Command parseCommand(const std::vector<std::string>& args) {
         } else if (option == "--no-index") {
             command.index = false;
         } else {
-            refuse("unknown option '" + printablePath(args[i].c_str()) + "'");
+            refuse("unknown option '" + printablePath(given.argument.c_str()) + "'");
         }
-    }
+    };
+    // The options named here take a value.
+    std::vector<std::string> operands = tindel::detail::cli::splitArguments(
+        args,
+        {"--measure", "-k", "-n", "--format", "--queries", "-j", "--track", "--channel", "--html",
+         "--max-notes", "--shard", "--notes", "--ext"},
+        take);
     if (command.help || command.version) return command;
 
     if (command.quiet) command.progress = ProgressMode::never;

@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -40,14 +39,9 @@ struct Command {
     std::optional<std::size_t> maxNotes;  // --max-notes N; the default for the machine without
 };
 
-// A command line that cannot be run; what() is one line saying why.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The command of the arguments args (without the program name). Throws UsageError for an
-// unknown option, a missing or bad value, options that do not go together, or missing operands
-// (none are needed with --help or --version).
+// The command of the arguments args (without the program name). Throws cli::UsageError
+// (cli/commandLine.h) for an unknown option, a missing or bad value, options that do not go
+// together, or missing operands (none are needed with --help or --version).
 Command parseCommand(const std::vector<std::string>& args);
 
 // The text that --help prints: the synopsis and every option.

@@ -200,6 +200,20 @@ Fetch sourceFetch(const ItemSource& items) {
     };
 }
 
+// Fetches the choices in order, counting with next, each named by names where they are given;
+// none once cancel is requested.
+Fetch choicesFetch(std::span<const Sequence> choices, std::span<const std::string> names,
+                   std::atomic<std::size_t>& next, const Cancel& cancel) {
+    return [choices, names, &next, &cancel](unsigned, const CurrentBar&, Fetched& item) {
+        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+        if (index >= choices.size() || cancel.requested()) return false;
+        item.index = index;
+        item.melody = choices[index];
+        if (!names.empty()) item.name = names[index];
+        return true;
+    };
+}
+
 }  // namespace
 
 std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
@@ -209,6 +223,11 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
 
 namespace {
 
+void checkQueries(const char* function, std::span<const Sequence> queries) {
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        checkLength(function, "queries[" + std::to_string(q) + "]", queries[q]);
+}
+
 void checkChoices(const char* function, std::span<const Sequence> choices) {
     for (std::size_t c = 0; c < choices.size(); ++c)
         checkLength(function, "choices[" + std::to_string(c) + "]", choices[c]);
@@ -217,15 +236,8 @@ void checkChoices(const char* function, std::span<const Sequence> choices) {
 std::vector<Ranked> extractOf(const Queries& query, std::span<const Sequence> choices,
                               const RankOptions& options, const Cancel& cancel) {
     std::atomic<std::size_t> next{0};
-    const Fetch fetch = [&](unsigned, const CurrentBar&, Fetched& item) {
-        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= choices.size() || cancel.requested()) return false;
-        item.index = index;
-        item.melody = choices[index];
-        return true;
-    };
     std::vector<Ranked> best =
-        rankFetched(query, fetch, {}, options, threadsFor(options.workers, choices.size()), cancel)
+        rankFetched(query, choicesFetch(choices, {}, next, cancel), {}, options, threadsFor(options.workers, choices.size()), cancel)
             .front();
     stopIfRequested(cancel);
     return best;
@@ -280,8 +292,7 @@ std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequ
 std::vector<Score> detail::cdist(std::span<const Sequence> queries,
                                  std::span<const Sequence> choices, Measure measure, int k,
                                  int workers, const Cancel& cancel) {
-    for (std::size_t q = 0; q < queries.size(); ++q)
-        checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
+    checkQueries("cdist", queries);
     checkChoices("cdist", choices);
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     return cdistOf(viewsOf(prepared), choices, measure, k, workers, cancel);
@@ -337,25 +348,15 @@ std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
                                              std::span<const Sequence> choices,
                                              std::span<const std::string> names,
                                              const RankOptions& options, const Cancel& cancel) {
-    for (std::size_t q = 0; q < queries.size(); ++q)
-        checkLength("rank", "queries[" + std::to_string(q) + "]", queries[q]);
-    for (std::size_t c = 0; c < choices.size(); ++c)
-        checkLength("rank", "choices[" + std::to_string(c) + "]", choices[c]);
+    checkQueries("rank", queries);
+    checkChoices("rank", choices);
     if (!names.empty() && names.size() != choices.size())
         throw std::invalid_argument("rank: " + std::to_string(names.size()) + " names for " +
                                     std::to_string(choices.size()) + " choices");
     std::atomic<std::size_t> next{0};
-    const Fetch fetch = [&](unsigned, const CurrentBar&, Fetched& item) {
-        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
-        if (index >= choices.size() || cancel.requested()) return false;
-        item.index = index;
-        item.melody = choices[index];
-        if (!names.empty()) item.name = names[index];
-        return true;
-    };
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
     std::vector<std::vector<Ranked>> ranked =
-        rankFetched(viewsOf(prepared), fetch, {}, options,
+        rankFetched(viewsOf(prepared), choicesFetch(choices, names, next, cancel), {}, options,
                     threadsFor(options.workers, choices.size()), cancel);
     stopIfRequested(cancel);
     return ranked;

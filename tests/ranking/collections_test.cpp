@@ -51,6 +51,19 @@ bool same(const Ranked& a, const Ranked& b) {
            a.score.occurrences == b.score.occurrences;
 }
 
+// Every item's score against query (k 3 for occurrences), ordered by score and then index: the
+// whole ranking to expect.
+std::vector<Ranked> everyScore(const Melody& query, const std::vector<Melody>& items,
+                               Measure measure) {
+    std::vector<Ranked> all;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
+    std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
+        return tindel::compareScores(a.score, b.score, measure) < 0;
+    });
+    return all;
+}
+
 void expectSameRanking(const std::vector<Ranked>& got, const std::vector<Ranked>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
@@ -69,13 +82,7 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
     }();
     for (const Measure measure :
          {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
-        // Every score, ordered by score and then index: the ranking to expect.
-        std::vector<Ranked> all;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
-        std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
-            return tindel::compareScores(a.score, b.score, measure) < 0;
-        });
+        const std::vector<Ranked> all = everyScore(query, items, measure);
         for (const std::size_t limit : {std::size_t{1}, std::size_t{10}, std::size_t{0}}) {
             const std::vector<Ranked> expected(
                 all.begin(), limit == 0 ? all.end() : all.begin() + static_cast<long>(limit));
@@ -106,12 +113,7 @@ TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
     const Melody query = items[7];
     for (const Measure measure :
          {Measure::global, Measure::normalized, Measure::local, Measure::occurrences}) {
-        std::vector<Ranked> all;
-        for (std::size_t i = 0; i < items.size(); ++i)
-            all.push_back({tindel::score(query, items[i], measure, 3), i, ""});
-        std::stable_sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
-            return tindel::compareScores(a.score, b.score, measure) < 0;
-        });
+        const std::vector<Ranked> all = everyScore(query, items, measure);
         std::vector<double> cutoffs = {-1, 1e300};
         for (const std::size_t at : {std::size_t{3}, all.size() / 2})
             for (const double nudge : {0.0, -1e-9, 0.5})
