@@ -106,11 +106,10 @@ std::size_t singleWordLcs(const bitMasks& masks, const std::uint8_t* b, std::siz
     return static_cast<std::size_t>(__builtin_popcountll(~v));
 }
 
-// LCS(a + t, b[0..n)) from the masks of a, the symbols of a in occurs, with V
-// (scratch) set to all ones first; once the reach falls below needed, that reach instead. The
-// columns that take part are gathered a block at a time without a branch (b[j] - t as unsigned
-// is out of range below 0 as well), so that advance runs on them back to back; only they count
-// towards the rest.
+// LCS(a + t, b[0..n)) from the masks of a, the symbols of a in occurs, with V (scratch) set to
+// all ones first; once the reach falls below needed, that reach instead. The columns that take
+// part are gathered a block at a time without a branch (b[j] - t as unsigned is out of range
+// below 0 as well), so that advance runs on them back to back; only they count towards the rest.
 std::size_t transposedLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t,
                           const symbolSet& occurs, std::vector<std::uint64_t>& V,
                           std::size_t needed, const Cancel& cancel = {}) {
