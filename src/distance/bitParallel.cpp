@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace tindel::detail {
 
@@ -194,32 +195,49 @@ __attribute__((target("avx2"))) void laneColumns(std::uint64_t* V, std::size_t w
     }
 }
 
-// bitParallelLcsLanes on AVX2 for masks of one word or more. For each symbol of b the lanes'
-// masks lie side by side (a symbol outside 0..255 under a lane's t, and lanes past count, take
-// mask 0); every column of b goes through all lanes. A lane whose reach falls below its needed
-// stops counting; the columns stop once every lane has.
+// The distinct symbols of an item, for the lanes' masks: index[x] is 1 + the place of x in
+// present when x occurs, else 0.
+struct ItemSymbols {
+    std::array<std::uint16_t, symbols> index{};
+    std::array<std::uint8_t, symbols> present;
+    std::size_t count = 0;
+};
+
+ItemSymbols itemSymbols(const std::uint8_t* b, std::size_t n) {
+    ItemSymbols found;
+    for (std::size_t j = 0; j < n; ++j)
+        if (found.index[b[j]] == 0) {
+            found.present[found.count] = b[j];
+            found.index[b[j]] = static_cast<std::uint16_t>(++found.count);
+        }
+    return found;
+}
+
+// bitParallelLcsLanes on AVX2 for masks of one word or more, the symbols of b in item. For each
+// of them the lanes' masks lie side by side (a symbol outside 0..255 under a lane's t, and lanes
+// past count, take mask 0); every column of b goes through all lanes. A lane whose reach falls
+// below its needed stops counting; the columns stop once every lane has.
 __attribute__((target("avx2,popcnt"))) void lcsLanesAvx2(const bitMasks& masks,
                                                           const std::uint8_t* b, std::size_t n,
-                                                          const int* t, std::size_t count,
+                                                          const ItemSymbols& item, const int* t,
+                                                          std::size_t count,
                                                           const std::size_t* needed,
                                                           std::size_t* lcs, const Cancel& cancel) {
     constexpr std::size_t lanes = lcsLanes;
     const std::size_t words = masks.words, m = masks.length;
-    std::array<std::uint16_t, symbols> index{};
-    std::size_t present = 0;
-    for (std::size_t j = 0; j < n; ++j)
-        if (index[b[j]] == 0) index[b[j]] = static_cast<std::uint16_t>(++present);
     const std::size_t stride = words * lanes;
-    const std::unique_ptr<std::uint64_t[]> table(new std::uint64_t[(present + 1) * stride]);
-    for (int x = 0; x < symbols; ++x) {
-        if (index[x] == 0) continue;
-        std::uint64_t* row = &table[index[x] * stride];
+    const std::unique_ptr<std::uint64_t[]> table(new std::uint64_t[(item.count + 1) * stride]);
+    static constexpr std::uint64_t none[1] = {0};
+    for (std::size_t s = 0; s < item.count; ++s) {
+        const int x = item.present[s];
+        std::uint64_t* row = &table[(s + 1) * stride];
         for (std::size_t l = 0; l < lanes; ++l) {
             const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
             const bool inRange = c >= 0 && c < symbols;
-            for (std::size_t w = 0; w < words; ++w)
-                row[w * lanes + l] =
-                    inRange ? masks.bits[static_cast<std::size_t>(c) * words + w] : 0;
+            const std::uint64_t* from =
+                inRange ? &masks.bits[static_cast<std::size_t>(c) * words] : none;
+            const std::size_t step = inRange ? 1 : 0;
+            for (std::size_t w = 0; w < words; ++w) row[w * lanes + l] = from[w * step];
         }
     }
     const std::unique_ptr<std::uint64_t[]> V(new std::uint64_t[stride]);
@@ -245,7 +263,7 @@ __attribute__((target("avx2,popcnt"))) void lcsLanesAvx2(const bitMasks& masks,
                              : words == 3 ? laneColumns<3>
                              : words == 4 ? laneColumns<4>
                                           : laneColumns<0>;
-        columns(V.get(), words, table.get(), index.data(), b, j, to);
+        columns(V.get(), words, table.get(), item.index.data(), b, j, to);
         j = to;
     }
     for (std::size_t l = 0; l < count; ++l)
@@ -313,7 +331,7 @@ void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size
             lcs[l] = bitParallelLcsAtLeast(masks, b, n, t[l], needed[l], cancel);
         return;
     }
-    lcsLanesAvx2(masks, b, n, t, count, needed, lcs, cancel);
+    lcsLanesAvx2(masks, b, n, itemSymbols(b, n), t, count, needed, lcs, cancel);
 }
 
 symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
@@ -384,6 +402,7 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
     // needs at the start. Running a transposition that the best found meanwhile would have
     // skipped changes nothing: it cannot beat that best.
     const bool lanes = masks.words >= 2;
+    std::optional<ItemSymbols> item;
     while (heapEnd != order.begin()) {
         std::array<int, lcsLanes> batch;
         std::array<std::size_t, lcsLanes> needed, lcs;
@@ -405,11 +424,17 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
         }
         if (count == 0) break;
         tindel::detail::stopIfRequested(cancel);
-        if (count == 1)
+        if (count == 1) {
             lcs[0] = transposedLcs(masks, b, n, batch[0], inA, V, needed[0], cancel);
-        else
+        } else if (hasLcsLanes()) {
+            // The item's symbols found once for all of its batches.
+            if (!item) item = itemSymbols(b, n);
+            lcsLanesAvx2(masks, b, n, *item, batch.data(), count, needed.data(), lcs.data(),
+                         cancel);
+        } else {
             bitParallelLcsLanes(masks, b, n, batch.data(), count, needed.data(), lcs.data(),
                                 cancel);
+        }
         // Below needed a value is only a bound, and best keeps true LCSs only.
         for (std::size_t l = 0; l < count; ++l) {
             const int t = batch[l];
