@@ -20,6 +20,7 @@
 #include "store/collectionBuild.h"
 #include "store/schema.h"
 #include "store/storedMelodies.h"
+#include "text/printablePath.h"
 
 namespace py = pybind11;
 
@@ -110,14 +111,20 @@ public:
                          melody->notes.size());
     }
 
+    // The melodies at positions start..end-1 (end clamped to the size). Call without the GIL.
+    std::vector<detail::StoredMelody> melodiesIn(std::size_t start, std::size_t end) {
+        end = std::min(end, ids_.size());
+        if (start >= end) return {};
+        const std::lock_guard<std::mutex> hold(lock_);
+        return detail::melodiesAfter(*database_, start == 0 ? 0 : ids_[start - 1], end - start);
+    }
+
     // Up to count melodies from position start on, as (name, melody) pairs.
     py::list batch(std::size_t start, std::size_t count) {
         std::vector<detail::StoredMelody> melodies;
         if (start < ids_.size() && count > 0) {
             const py::gil_scoped_release unlocked;
-            const std::lock_guard<std::mutex> hold(lock_);
-            melodies = detail::melodiesAfter(*database_, start == 0 ? 0 : ids_[start - 1],
-                                             std::min(count, ids_.size() - start));
+            melodies = melodiesIn(start, start + std::min(count, ids_.size() - start));
         }
         py::list pairs;
         for (const detail::StoredMelody& each : melodies)
@@ -239,11 +246,44 @@ py::list rankFromCollection(std::span<const Sequence> queries, py::handle collec
     return rows;
 }
 
-py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,
-                              py::handle collection, Measure measure, int k, int workers) {
+py::list extractSpan(Sequence query, py::handle collection, std::size_t start, std::size_t end,
+                     const RankOptions& options) {
     Collection& opened = collection.cast<Collection&>();
+    std::vector<detail::StoredMelody> melodies;
+    {
+        const py::gil_scoped_release unlocked;
+        melodies = opened.melodiesIn(start, end);
+    }
+    std::vector<Sequence> views;
+    std::vector<std::string> names;
+    double symbols = 0;
+    for (detail::StoredMelody& each : melodies) {
+        views.emplace_back(each.notes);
+        names.push_back(std::move(each.path));
+        symbols += static_cast<double>(each.notes.size());
+    }
+    const std::vector<Ranked> ranked =
+        interruptible(symbols * static_cast<double>(query.size()), [&](const detail::Cancel& cancel) {
+            return detail::rankChoices(std::span<const Sequence>(&query, 1), views, names, options,
+                                       cancel)
+                .front();
+        });
+    py::list best;
+    for (const Ranked& each : ranked)
+        best.append(py::make_tuple(start + each.index, valueOf(each.score, options.measure),
+                                   each.score.transposition, pathText(each.name),
+                                   each.score.itemLength));
+    return best;
+}
+
+py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& queries,
+                              py::handle collection, Measure measure, int k, int workers,
+                              std::size_t start, std::size_t end) {
+    Collection& opened = collection.cast<Collection&>();
+    end = std::min(end, opened.size());
+    start = std::min(start, end);
     const std::vector<Sequence> rows = viewsOf(queries);
-    const std::size_t columns = opened.size();
+    const std::size_t columns = end - start;
     const std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(rows.size()),
                                          static_cast<py::ssize_t>(columns)};
     py::array_t<double> real;
@@ -259,19 +299,19 @@ py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& quer
     }
     // The melodies a block at a time, so that memory stays bounded; the queries prepared once
     // for every block.
-    const std::string path = opened.path();
     interruptible(workOf(rows, columns), [&](const detail::Cancel& cancel) {
         const std::vector<PreparedQuery> prepared(rows.begin(), rows.end());
-        Database database = detail::openForReading(path);
         constexpr std::size_t block = 65536;
-        std::int64_t after = 0;
-        std::size_t column = 0;
-        while (column < columns) {
+        for (std::size_t column = 0; column < columns;) {
             detail::stopIfRequested(cancel);
+            const std::size_t count = std::min(block, columns - column);
             const std::vector<detail::StoredMelody> melodies =
-                detail::melodiesAfter(database, after, std::min(block, columns - column));
-            if (melodies.empty()) break;
-            after = melodies.back().id;
+                opened.melodiesIn(start + column, start + column + count);
+            // Fewer rows than the ids read at opening: the file changed under the Collection.
+            if (melodies.size() != count)
+                throw detail::CollectionError("the database '" +
+                                              detail::printablePath(opened.path().c_str()) +
+                                              "' changed while it was read; open it again");
             std::vector<Sequence> views;
             for (const detail::StoredMelody& each : melodies) views.emplace_back(each.notes);
             const std::vector<Score> scores =
@@ -287,7 +327,7 @@ py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& quer
                                            ? static_cast<std::int32_t>(score.occurrences)
                                            : score.distance;
                 }
-            column += views.size();
+            column += count;
         }
         return true;
     });

@@ -216,6 +216,25 @@ std::vector<Sequence> packedViews(py::handle data, py::handle offsets) {
     return views;
 }
 
+// extract and cdist over positions start..end-1 of a Collection on one thread: the tasks of
+// tindel.dask, whose C++ code reads its span of the database.
+py::list extractSpanOf(py::handle query, py::handle collection, std::size_t start,
+                       std::size_t end, py::handle limit, py::handle measure, py::handle k) {
+    if (!isCollection(collection)) throw py::type_error("collection: expected a tindel.Collection");
+    const std::vector<std::uint8_t> melody = toSequence(query, "query");
+    return extractSpan(melody, collection, start, end,
+                       toRankOptions(limit, measure, py::int_(1), k));
+}
+
+py::array cdistSpanOf(py::handle queries, py::handle collection, std::size_t start,
+                      std::size_t end, py::handle measure, py::handle k) {
+    if (!isCollection(collection)) throw py::type_error("collection: expected a tindel.Collection");
+    const Measure chosen = toMeasure(measure);
+    const std::vector<std::vector<std::uint8_t>> rows = toSequences(queries, "queries");
+    checkQueries(rows);
+    return cdistFromCollection(rows, collection, chosen, toK(k, chosen), 1, start, end);
+}
+
 // The rows of the best `limit` packed choices for each query, query by query, best first:
 // (query, item, value, distance, transposition, end, occurrences, query_length, item_length,
 // closest, start), query and item as indices (item the stored path for a Collection); value is
@@ -304,6 +323,24 @@ numpy.float64 for 'normalized'. The measures, workers and k are those of extract
 
 queries, choices: iterables of sequences, as choices of extract; choices may be a
     tindel.Collection, whose melodies are read from its database a block at a time.)");
+
+    module.def("_extract_span", &extractSpanOf, py::arg("query"), py::arg("collection"),
+               py::arg("start"), py::arg("end"), py::arg("limit"), py::arg("measure"),
+               py::arg("k"),
+               R"(_extract_span(query, collection, start, end, limit, measure, k)
+--
+
+extract over the melodies at positions start..end-1 of a tindel.Collection, on one thread, read
+from its database in C++: (position, score, transposition, name, length) tuples, ties going to
+the lower name. For tindel.dask's tasks.)");
+
+    module.def("_cdist_span", &cdistSpanOf, py::arg("queries"), py::arg("collection"),
+               py::arg("start"), py::arg("end"), py::arg("measure"), py::arg("k"),
+               R"(_cdist_span(queries, collection, start, end, measure, k)
+--
+
+cdist of queries against the melodies at positions start..end-1 of a tindel.Collection, on one
+thread, read from its database in C++ a block at a time. For tindel.dask's tasks.)");
 
     module.def("_rank", &rankOf, py::arg("queries"), py::arg("data"), py::arg("offsets"),
                py::arg("names"), py::arg("limit"), py::arg("measure"), py::arg("workers"),

@@ -280,3 +280,39 @@ def test_a_worker_killed_during_rank_changes_nothing(hand_cluster, client):
     # The next tests get their third worker back.
     hand_cluster.workers[hand_cluster.workers.index(process)] = hand_cluster.start_worker()
     client.wait_for_workers(len(hand_cluster.workers), timeout=60)
+
+
+def test_each_worker_opens_a_database_once_and_again_once_it_is_rebuilt(client, collection,
+                                                                       tmp_path):
+    root, items, queries = collection
+    db = tmp_path / "items.db"
+    tindel.collect(db, root / "items")
+    ordered = dict(sorted(queries.items()))
+
+    def opened(dask_worker):
+        # The Collection this worker process keeps for db: its id and its length.
+        entry = tindel._opened_collections.get(str(db))
+        return None if entry is None else (id(entry[1]), len(entry[1]))
+
+    for call in [lambda c: tindel.dask.rank(ordered, c, client=client, limit=3),
+                 lambda c: tindel.dask.cdist(list(ordered.values()), c, client=client, block=5),
+                 lambda c: tindel.dask.extract(b"\x40\x42\x44", c, client=client, block=7)]:
+        call(tindel.Collection(db))
+    held = client.run(opened)
+    assert all(entry is not None and entry[1] == 60 for entry in held.values()), held
+    tindel.dask.rank(ordered, tindel.Collection(db), client=client, limit=3)
+    assert client.run(opened) == held
+    # Rebuilt from other melodies, as a new file moved over the old one.
+    generator = random.Random(26)
+    write_collection(tmp_path / "other", generator, 23)
+    tindel.collect(tmp_path / "other.db", tmp_path / "other")
+    os.replace(tmp_path / "other.db", db)
+    rebuilt = tindel.Collection(db)
+    pandas.testing.assert_frame_equal(
+        tindel.dask.rank(ordered, rebuilt, client=client, limit=3),
+        tindel.rank(ordered, rebuilt, limit=3))
+    assert (tindel.dask.cdist(list(ordered.values()), rebuilt, client=client, block=5).tolist()
+            == tindel.cdist(list(ordered.values()), rebuilt).tolist())
+    assert (tindel.dask.extract(b"\x40\x42\x44", rebuilt, client=client, block=7, limit=None)
+            == tindel.extract(b"\x40\x42\x44", rebuilt, limit=None))
+    assert all(entry[1] == 23 for entry in client.run(opened).values())

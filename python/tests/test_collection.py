@@ -112,7 +112,7 @@ def test_bad_databases_are_refused_and_left_alone(folder, tmp_path):
         connection.execute("PRAGMA user_version = 7")
     for path, message in [(text, "is not a tindel database"),
                           (plain, "is not a tindel database"),
-                          (newer, "newer than the 1 this tindel reads")]:
+                          (newer, "newer than the 2 this tindel reads")]:
         before = path.read_bytes()
         with pytest.raises(tindel.CollectionError, match=message):
             tindel.collect(path, folder)
@@ -124,3 +124,63 @@ def test_bad_databases_are_refused_and_left_alone(folder, tmp_path):
     assert not (tmp_path / "missing").exists()
     with pytest.raises(TypeError):
         tindel.collect(tmp_path / "y.db", folder, track="1")
+
+
+def test_the_spans_of_dask_tasks_rank_their_part_of_the_collection(folder, tmp_path):
+    # _extract_span and _cdist_span (a tindel.dask task over part of a Collection, the C++ code
+    # reading the span): the columns of the whole matrix, and the ranking of the span's melodies
+    # with ties going to the lower name, as over the whole Collection.
+    db = tmp_path / "c.db"
+    tindel.collect(db, folder)
+    collection = tindel.Collection(db)
+    melodies = [melody for _, melody in collection]
+    generator = random.Random(6)
+    queries = [melodies[4], random_melody(generator, 15), melodies[20][1:8]]
+    for measure, k in [("global", None), ("normalized", None), ("local", None),
+                       ("occurrences", 2)]:
+        whole = tindel.cdist(queries, collection, measure=measure, k=k)
+        for start, end in [(0, 60), (0, 1), (13, 41), (59, 60), (30, 30), (50, 90), (70, 80)]:
+            part = tindel._tindel._cdist_span(queries, collection, start, end, measure, k)
+            assert part.dtype == whole.dtype and part.shape == (3, len(range(start, min(end, 60))))
+            assert part.tolist() == whole[:, start:end].tolist(), (measure, start, end)
+            span = sorted((collection.names[i], i) for i in range(start, min(end, 60)))
+            for query in queries:
+                for limit in [1, 4, None]:
+                    expected = tindel.extract(query, [collection[i] for _, i in span],
+                                              limit=limit, measure=measure, k=k)
+                    found = tindel._tindel._extract_span(query, collection, start, end, limit,
+                                                         measure, k)
+                    assert found == [(span[j][1], score, transposition, span[j][0],
+                                      len(melodies[span[j][1]]))
+                                     for _, score, transposition, j in expected], (measure, limit)
+    with pytest.raises(TypeError, match="^collection: expected a tindel.Collection"):
+        tindel._tindel._extract_span(b"ab", [b"ab"], 0, 1, 1, "global", None)
+    with pytest.raises(ValueError, match="^k:"):
+        tindel._tindel._cdist_span([b"ab"], collection, 0, 1, "occurrences", None)
+
+
+def test_unpickling_opens_a_database_once_until_the_file_changes(folder, tmp_path):
+    # What a Dask worker does with the Collection of each call: the same object while the file
+    # stays the same, a new one once it is updated in place or replaced by another file.
+    db = tmp_path / "c.db"
+    tindel.collect(db, folder)
+    first = pickle.loads(pickle.dumps(tindel.Collection(db)))
+    assert pickle.loads(pickle.dumps(first)) is first
+    (folder / "s0" / "m00.pitch").write_bytes(b"\x3c\x3e\x40\x41")
+    (folder / "new.pitch").write_bytes(b"\x40\x41")
+    tindel.collect(db, None)
+    updated = pickle.loads(pickle.dumps(first))
+    assert updated is not first and len(updated) == 61
+    assert updated[str(folder / "s0" / "m00.pitch")] == b"\x3c\x3e\x40\x41"
+    assert pickle.loads(pickle.dumps(first)) is updated
+    other = tmp_path / "other.db"
+    tindel.collect(other, folder / "s1")
+    os.replace(other, db)
+    replaced = pickle.loads(pickle.dumps(updated))
+    assert replaced is not updated and replaced.names == tindel.Collection(db).names
+    assert len(replaced) == 20
+    assert (tindel.cdist([b"\x40\x41"], replaced) == tindel.cdist([b"\x40\x41"],
+                                                                   [m for _, m in replaced])).all()
+    os.unlink(db)
+    with pytest.raises(tindel.CollectionError):
+        pickle.loads(pickle.dumps(replaced))

@@ -162,3 +162,35 @@ def test_the_choices_travel_once_in_enough_tasks(client, monkeypatch):
         # them together carry less than a quarter of the collection.
         assert len(sizes) >= 4 * workers, sizes
         assert sum(sizes) < len(b"".join(choices)) / 4, sizes
+
+
+@pytest.mark.parametrize("measure", MEASURES)
+def test_choices_scattered_in_many_pieces_give_the_same_results(client, melodies, measure,
+                                                                monkeypatch):
+    # Pieces of a few melodies each, which tasks and blocks cross: a list, a mapping (whose
+    # names order the ties across pieces), and an iterator (read once).
+    monkeypatch.setattr(tindel.dask, "PIECE_BYTES", 64)
+    shared = []
+    original = tindel.dask._Run.share
+    monkeypatch.setattr(tindel.dask._Run, "share", lambda run, value, **options:
+                        shared.append(value) or original(run, value, **options))
+    k = k_for(measure)
+    named = {f"m{(7 * index) % len(melodies):02}": melody for index, melody in
+             enumerate(melodies)}
+    queries = melodies[:9]
+    for choices in [melodies, named]:
+        shared.clear()
+        assert tindel.dask.rank(queries, choices, client=client, limit=4, measure=measure, k=k,
+                                chunk=2).equals(tindel.rank(queries, choices, limit=4,
+                                                            measure=measure, k=k))
+        assert len(shared) > 5 and sum(len(piece) for piece in shared) == len(melodies)
+        for block in [3, None]:
+            assert (tindel.dask.cdist(queries, choices, client=client, block=block,
+                                      measure=measure, k=k).tolist()
+                    == tindel.cdist(queries, choices, measure=measure, k=k).tolist())
+            assert (tindel.dask.extract(queries[1], choices, client=client, block=block,
+                                        limit=5, measure=measure, k=k)
+                    == tindel.extract(queries[1], choices, limit=5, measure=measure, k=k))
+    assert tindel.dask.rank(queries, iter(melodies), client=client, limit=3, measure=measure,
+                            k=k).equals(tindel.rank(queries, melodies, limit=3, measure=measure,
+                                                    k=k))

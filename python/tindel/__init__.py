@@ -34,7 +34,9 @@ raises MemoryError, saying how much it would need, before it allocates them.
 from __future__ import annotations
 
 import os
+import threading
 import warnings
+from collections import OrderedDict
 from collections.abc import Mapping
 from typing import (TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, NamedTuple, Optional,
                     Tuple, Union)
@@ -315,7 +317,8 @@ class Collection(_Collection):
 
     extract, cdist and rank (and those of tindel.dask) take it as their choices and read the
     database in C++. A Collection can be pickled (as its path), so that workers elsewhere open
-    the same file. Raises CollectionError
+    the same file: unpickling opens each path once per process, and again once the file has
+    changed (rebuilt, replaced or updated), keeping the last few opened. Raises CollectionError
     (a ValueError) when path is not a tindel database, or one of a newer schema.
     """
 
@@ -337,10 +340,52 @@ class Collection(_Collection):
             yield from batch
 
     def __reduce__(self):
-        return (Collection, (self.path,))
+        return (_opened, (self.path,))
 
     def __repr__(self) -> str:
         return f"tindel.Collection({self.path!r})"
+
+
+# The Collections that unpickling opened in this process, by path, with the identity of their
+# files when opened, the latest used last: a Dask worker gets a call's Collection as its path,
+# and opens it once for all the calls while the file stays the same.
+_opened_collections: "OrderedDict[str, Tuple[Any, Collection]]" = OrderedDict()
+_opened_lock = threading.Lock()
+_OPENED_MOST = 8
+
+
+def _file_identity(path: str) -> Any:
+    """What changes when the database at path is rebuilt, replaced or updated: the file's device,
+    inode, size and time of change, and the size of its write-ahead log, where an update lands
+    until it is copied into the file (missing and empty alike: readers open and remove it)."""
+    status = os.stat(path)
+    try:
+        log = os.stat(path + "-wal").st_size
+    except FileNotFoundError:
+        log = 0
+    return (status.st_dev, status.st_ino, status.st_size, status.st_mtime_ns, log)
+
+
+def _opened(path: str) -> "Collection":
+    """The Collection at path, the one opened before in this process if the file is the same."""
+    # The identity is taken before the file is opened: a change between the two only makes
+    # the next call open it again. A missing file raises what Collection raises.
+    try:
+        identity = _file_identity(path)
+    except OSError:
+        return Collection(path)
+    with _opened_lock:
+        entry = _opened_collections.get(path)
+        if entry is not None and entry[0] == identity:
+            _opened_collections.move_to_end(path)
+            return entry[1]
+    collection = Collection(path)
+    with _opened_lock:
+        _opened_collections[path] = (identity, collection)
+        _opened_collections.move_to_end(path)
+        while len(_opened_collections) > _OPENED_MOST:
+            _opened_collections.popitem(last=False)
+    return collection
 
 
 def collect(

@@ -5,7 +5,8 @@ tindel-rank's columns."""
 from __future__ import annotations
 
 from collections.abc import Mapping
-from typing import TYPE_CHECKING, Iterable, List, NamedTuple, Optional, Tuple, Union
+from typing import (TYPE_CHECKING, Iterable, Iterator, List, NamedTuple, Optional, Sequence,
+                    Tuple, Union)
 
 import numpy
 
@@ -39,16 +40,32 @@ def named_sequences(
     """The names (None for an iterable) and the sequences, as bytes, of values: a mapping of str
     names to sequences, or an iterable of sequences. Raises TypeError or ValueError naming the
     argument (name[i] for a sequence, name[key] in a mapping)."""
+    names: Optional[List[str]] = [] if isinstance(values, Mapping) else None
+    melodies: List[bytes] = []
+    for key, melody in each_sequence(values, name):
+        if names is not None:
+            names.append(key)  # type: ignore[arg-type]
+        melodies.append(melody)
+    return names, melodies
+
+
+def each_sequence(values: Union[Iterable[SequenceLike], Mapping],
+                  name: str) -> Iterator[Tuple[Optional[str], bytes]]:
+    """The (name, sequence as bytes) pairs of values, in order, name None for an iterable: read
+    one at a time, so that a caller can pack them a piece at a time. Raises as named_sequences,
+    the names of a mapping checked before its first pair."""
     if isinstance(values, Mapping):
-        names = list(values)
-        for key in names:
+        for key in values:
             if not isinstance(key, str):
                 raise TypeError(f"{name}: expected str names, got {type(key).__name__}")
-        return names, [_bytes(values[key], f"{name}[{key!r}]") for key in names]
+        for key in values:
+            yield key, _bytes(values[key], f"{name}[{key!r}]")
+        return
     if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
         raise TypeError(
             f"{name}: expected an iterable or a mapping of sequences, got {type(values).__name__}")
-    return None, [_bytes(value, f"{name}[{index}]") for index, value in enumerate(values)]
+    for index, value in enumerate(values):
+        yield None, _bytes(value, f"{name}[{index}]")
 
 
 def _bytes(value: SequenceLike, name: str) -> bytes:
@@ -61,6 +78,18 @@ def pack(names: Optional[List[str]], sequences: List[bytes]) -> Packed:
     offsets = numpy.zeros(len(sequences) + 1, dtype=numpy.int64)
     numpy.cumsum([len(sequence) for sequence in sequences], out=offsets[1:])
     return Packed(b"".join(sequences), offsets, names)
+
+
+def join(pieces: Sequence[Packed]) -> Packed:
+    """The pieces end to end as one Packed (the first piece itself when there is one)."""
+    if len(pieces) == 1:
+        return pieces[0]
+    bases = numpy.cumsum([0] + [len(piece.data) for piece in pieces])
+    offsets = numpy.concatenate([piece.offsets[:-1] + base for piece, base in zip(pieces, bases)]
+                                + [bases[-1:]])
+    names = None if pieces[0].names is None else [
+        each for piece in pieces for each in piece.names]
+    return Packed(b"".join(piece.data for piece in pieces), offsets.astype(numpy.int64), names)
 
 
 def unpack(choices: Packed, start: int, end: int) -> List[memoryview]:
@@ -103,11 +132,13 @@ def columns(measure: str) -> List[str]:
 
 
 def frame(rows: List[Row], measure: str, query_names: Optional[List[str]],
-          item_names: Optional[List[str]], items_named: bool = False) -> pandas.DataFrame:
+          item_names: Optional[Union[List[str], Mapping[int, str]]],
+          items_named: bool = False) -> pandas.DataFrame:
     """The rows, in the order given (query by query, best first), as tindel-rank's table: a
-    DataFrame of its columns, names where there are names and indices otherwise (items_named:
-    the rows' items are names already, those of a Collection). Distance, transposition, start
-    and end are missing (pandas.NA) for an occurrences row without an occurrence."""
+    DataFrame of its columns, names where there are names (item_names: by index, a list or a
+    mapping) and indices otherwise (items_named: the rows' items are names already, those of a
+    Collection). Distance, transposition, start and end are missing (pandas.NA) for an
+    occurrences row without an occurrence."""
     import pandas
 
     ranks, previous, rank = [], None, 0

@@ -1,6 +1,6 @@
 # Types of the extension module tindel._tindel, whose functions the package tindel re-exports.
 import os
-from typing import Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union
+from typing import Any, Dict, Iterable, List, Literal, Optional, Sequence, Tuple, Union
 
 import numpy
 import numpy.typing
@@ -90,6 +90,25 @@ def _rank(
     k: Optional[int],
 ) -> List[Tuple[int, Union[int, str], Union[int, float], int, int, int, int, int, int, bool,
                 int]]: ...
+# extract and cdist over the melodies at positions start..end-1 of a Collection, on one thread
+# (tindel.dask's tasks): extract's tuples are (position, score, transposition, name, length).
+def _extract_span(
+    query: SequenceLike,
+    collection: _Collection,
+    start: int,
+    end: int,
+    limit: Optional[int],
+    measure: Measure,
+    k: Optional[int],
+) -> List[Tuple[int, Union[int, float], int, str, int]]: ...
+def _cdist_span(
+    queries: Iterable[SequenceLike],
+    collection: _Collection,
+    start: int,
+    end: int,
+    measure: Measure,
+    k: Optional[int],
+) -> numpy.typing.NDArray[Any]: ...
 def notes(text: str) -> bytes: ...
 def _alignment_svg(
     a: SequenceLike, b: SequenceLike, *, transposition: Optional[int] = None, local: bool = False

@@ -4,10 +4,12 @@ whatever the cluster, the chunks, or workers lost on the way (dask runs the task
 worker again).
 
 The choices reach each worker once: they are scattered to every worker (broadcast) before the
-tasks are sent, and every task names them instead of carrying them. A tindel.Collection travels
-as its path: each worker opens the database there once, and the C++ code reads it. The tasks of rank are
-chunks of queries, each returning only the best `limit` rows of its queries, so that the client
-holds queries x limit rows whatever the collection's size.
+tasks are sent, in pieces of about PIECE_BYTES that the client packs one at a time, and every
+task names the pieces it reads instead of carrying them. A tindel.Collection travels as its
+path: each worker process opens the database there once (again when the file changes), and the
+C++ code reads it. The tasks of rank are chunks of queries, each returning only the best `limit`
+rows of its queries, so that the client holds queries x limit rows whatever the collection's
+size, and adds to the caller's melodies no more than a piece or two.
 
 Every worker must run a Python that has tindel installed, of the same version as the client's
 (see the README's cluster section). On one machine, in a script (the guard matters: the workers
@@ -25,7 +27,8 @@ from __future__ import annotations
 
 import math
 import time
-from typing import TYPE_CHECKING, Any, Iterable, List, Mapping, Optional, Tuple, Union
+from collections.abc import Mapping
+from typing import TYPE_CHECKING, Any, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 import numpy
 import distributed
@@ -46,6 +49,12 @@ TASKS_PER_THREAD = 4
 # The most cells of one cdist task by default (64 MB of int32), so that no result block
 # outgrows a worker's memory.
 CELLS_PER_TASK = 1 << 24
+
+# About the most bytes (notes, offsets and names) of one piece of the choices that the client
+# scatters: it packs and sends one piece at a time, freeing each once sent, so that what it
+# holds beside the caller's own melodies stays that size whatever the collection's. Big enough
+# that the scatter's round trips cost little beside the ranking.
+PIECE_BYTES = 1 << 19
 
 
 def _client(client: Optional[distributed.Client]) -> distributed.Client:
@@ -90,6 +99,7 @@ class _Run:
         self.deadline = _deadline(timeout)
         self.shared: List[distributed.Future] = []
         self.tasks: List[distributed.Future] = []
+        self.workers_seen = False
 
     def __enter__(self) -> "_Run":
         return self
@@ -123,12 +133,14 @@ class _Run:
             self.expired()
         return max(1, sum(self.client.nthreads().values()))
 
-    def share(self, value: Any) -> distributed.Future:
-        """value on every worker, sent once."""
+    def share(self, value: Any, broadcast: bool = True) -> distributed.Future:
+        """value on every worker (broadcast) or on one, sent once."""
         # Once there is a worker: scatter's own wait for one fails without a timeout.
-        self.threads()
+        if not self.workers_seen:
+            self.threads()
+            self.workers_seen = True
         try:
-            [future] = self.client.scatter([value], broadcast=True, hash=False,
+            [future] = self.client.scatter([value], broadcast=broadcast, hash=False,
                                            timeout=self.remaining())
         except TimeoutError:
             self.expired()
@@ -148,6 +160,73 @@ class _Run:
             self.expired()
         return self.client.gather(futures)
 
+    def share_pieces(self, values: Any) -> List[Tuple[int, int, distributed.Future]]:
+        """The sequences of values (as _readable gives them) on every worker, in pieces of about
+        PIECE_BYTES packed one at a time, each dropped here once sent: (first, end, future) of
+        each piece, in order. The pieces carry the names of a mapping."""
+        pieces = []
+        for first, piece in _pieces(values):
+            pieces.append((first, first + len(piece), self.share(piece, broadcast=False)))
+            del piece  # before the next piece is packed
+        # Then copied to every worker in one go, the workers sending each other the pieces side
+        # by side: a broadcast of each piece would wait for its copies before the next is sent.
+        try:
+            self.client.replicate([future for _, _, future in pieces],
+                                  callback_timeout=self.remaining())
+        except TimeoutError:
+            self.expired()
+        return pieces
+
+
+def _readable(values: Any, name: str) -> Tuple[Any, int]:
+    """values, which may be read again (unless an iterator, whose values are then held in a
+    list), and its length, after a check of every sequence: TypeError or ValueError naming the
+    bad one, as tindel.rank raises, before anything is sent. Nothing else is copied: the caller
+    holds the melodies, and they are packed a piece at a time when they are sent."""
+    if (not isinstance(values, Mapping) and hasattr(values, "__iter__")
+            and not isinstance(values, (str, bytes)) and iter(values) is values):
+        values = list(values)
+    count = 0
+    for _ in _rank.each_sequence(values, name):
+        count += 1
+    return values, count
+
+
+def _pieces(values: Any) -> Iterator[Tuple[int, _rank.Packed]]:
+    """The sequences of values packed in pieces of about PIECE_BYTES, in order, with the position
+    of each piece's first sequence."""
+    named = isinstance(values, Mapping)
+    names: List[str] = []
+    melodies: List[bytes] = []
+    first = size = 0
+    for key, melody in _rank.each_sequence(values, "choices"):
+        melodies.append(melody)
+        size += len(melody) + 8
+        if named:
+            names.append(key)  # type: ignore[arg-type]
+            size += len(key) + 8  # type: ignore[arg-type]
+        if size >= PIECE_BYTES:
+            yield first, _rank.pack(names if named else None, melodies)
+            first += len(melodies)
+            names, melodies, size = [], [], 0
+    if melodies:
+        yield first, _rank.pack(names if named else None, melodies)
+
+
+def _covering(pieces: List[Tuple[int, int, distributed.Future]], start: int,
+              end: int) -> Tuple[int, List[distributed.Future]]:
+    """The pieces that hold the sequences start..end-1: the first one's first position, and
+    their futures in order."""
+    held = [(first, future) for first, last, future in pieces if first < end and last > start]
+    return held[0][0], [future for _, future in held]
+
+
+def _names_of(keys: Iterable[str], wanted: Iterable[int]) -> Dict[int, str]:
+    """The keys at the positions wanted, by position: the names of the rows, found without a
+    list of every key."""
+    wanted = set(wanted)
+    return {index: key for index, key in enumerate(keys) if index in wanted}
+
 
 def _spans(size: int, block: int) -> List[Tuple[int, int]]:
     return [(start, min(start + block, size)) for start in range(0, size, block)]
@@ -155,32 +234,38 @@ def _spans(size: int, block: int) -> List[Tuple[int, int]]:
 
 # The tasks. Each runs on one thread of its worker: dask runs as many tasks at once as the
 # worker has threads, and the C++ code releases the GIL, so the threads keep the cores busy.
+# Their choices are a Collection (the C++ code reads the database), or the pieces that hold
+# their sequences, the first of them starting at position base.
 def _rank_task(queries, start, choices, limit, measure, k):
+    if not _rank.is_collection(choices):
+        choices = _rank.join(choices)
     return _rank.rank_rows(queries, start, choices, limit, measure, k, 1)
 
 
-def _cdist_task(queries, start, end, choices, measure, k):
-    return _tindel.cdist(queries, _rank.unpack(choices, start, end), measure=measure, workers=1, k=k)
+def _views(pieces, base, start, end):
+    """Views of the sequences start..end-1 of the pieces, without a copy."""
+    views = []
+    for piece in pieces:
+        views += _rank.unpack(piece, max(start - base, 0), min(end - base, len(piece)))
+        base += len(piece)
+    return views
 
 
-def _cdist_collection_task(queries, choices, measure, k):
-    return _tindel.cdist(queries, choices, measure=measure, workers=1, k=k)
+def _cdist_task(queries, start, end, base, choices, measure, k):
+    if _rank.is_collection(choices):
+        return _tindel._cdist_span(queries, choices, start, end, measure, k)
+    return _tindel.cdist(queries, _views(choices, base, start, end), measure=measure, workers=1,
+                         k=k)
 
 
-def _extract_collection_task(start, end, choices, query, limit, measure, k):
-    # The span read from the database on the worker, in the order of names, so that the ties
-    # within the span go to the lower name, as over the whole Collection.
-    span = sorted(enumerate(choices._batch(start, end - start)), key=lambda entry: entry[1][0])
-    best = _tindel.extract(query, [melody for _, (_, melody) in span], limit=limit,
-                           measure=measure, workers=1, k=k)
-    return [(start + span[index][0], score, transposition, span[index][1][0],
-             len(span[index][1][1])) for index, score, transposition in best]
-
-
-def _extract_task(start, end, choices, query, limit, measure, k):
-    best = _tindel.extract(query, _rank.unpack(choices, start, end), limit=limit, measure=measure,
-                           workers=1, k=k)
-    return [(start + index, score, transposition) for index, score, transposition in best]
+def _extract_task(start, end, base, choices, query, limit, measure, k):
+    """(position, score, transposition, name or None, length) of the best of the span."""
+    if _rank.is_collection(choices):
+        return _tindel._extract_span(query, choices, start, end, limit, measure, k)
+    views = _views(choices, base, start, end)
+    best = _tindel.extract(query, views, limit=limit, measure=measure, workers=1, k=k)
+    return [(start + index, score, transposition, None, len(views[index]))
+            for index, score, transposition in best]
 
 
 def rank(
@@ -195,8 +280,9 @@ def rank(
     timeout: Optional[float] = None,
 ) -> pandas.DataFrame:
     """tindel.rank(queries, choices, limit=limit, measure=measure, k=k) computed on a Dask
-    cluster: the same DataFrame. The choices are scattered to every worker once (a Collection
-    as its path: every worker must read the database at that path, and opens it once); each
+    cluster: the same DataFrame. The choices are scattered to every worker once, in pieces (a
+    Collection as its path: every worker must read the database at that path, and each worker
+    process opens it once, again when the file changes); each
     task ranks `chunk` queries against all of them and returns the best `limit` rows of each
     (with a Collection, the rows name their items by the stored paths).
 
@@ -207,26 +293,25 @@ def rank(
     """
     query_names, melodies = _rank.named_sequences(queries, "queries")
     collection = _rank.is_collection(choices)
-    if collection:
-        item_names, items = None, choices
-    else:
-        item_names, items = _rank.named_sequences(choices, "choices")
+    # The caller's melodies, not copied: packed a piece at a time when scattered.
+    items, count = (choices, len(choices)) if collection else _readable(choices, "choices")
     _rank.check(limit, measure, k)
     size = _positive(chunk, "chunk")
     _deadline(timeout)
     rows: List[_rank.Row] = []
-    if melodies and len(items):
+    if melodies and count:
         with _Run(_client(client), timeout, "tindel.dask.rank") as run:
             if size is None:
                 size = math.ceil(len(melodies) / (TASKS_PER_THREAD * run.threads()))
-            # A Collection travels as its path and is opened once on each worker.
-            shared = run.share(items if collection else _rank.pack(item_names, items))
-            del items  # the packed copy went to the workers; the caller holds the melodies
+            # A Collection travels as its path and is opened once by each worker process.
+            shared = run.share(items) if collection else [
+                future for _, _, future in run.share_pieces(items)]
             spans = _spans(len(melodies), size)
             parts = run.results(_rank_task, [melodies[start:end] for start, end in spans],
                                 [start for start, _ in spans], choices=shared, limit=limit,
                                 measure=measure, k=k)
         rows = [row for part in parts for row in part]
+    item_names = _names_of(items, (row[1] for row in rows)) if isinstance(items, Mapping) else None
     return _rank.frame(rows, measure, query_names, item_names, items_named=collection)
 
 
@@ -256,9 +341,9 @@ def cdist(
 ) -> numpy.ndarray:
     """tindel.cdist(queries, choices, measure=measure, k=k) computed on a Dask cluster: the same
     numpy matrix (int32, float64 for 'normalized'). The choices are scattered to every worker
-    once; each task computes a block of the matrix, assembled here. With a Collection (sent as
-    its path, opened once on each worker), each task reads the whole database for `block`
-    queries.
+    once, in pieces; each task computes a block of the matrix, assembled here. With a Collection
+    (sent as its path, opened once by each worker process), each task's C++ code reads its
+    block of the melodies from the database.
 
     client: the distributed.Client to run on; by default the current one.
     block: the queries and the choices of a task; by default chosen for 4 tasks per thread of
@@ -269,37 +354,30 @@ def cdist(
     # Mappings of names to melodies give their melodies, in order, as in tindel.cdist.
     _, rows = _rank.named_sequences(_split(queries)[1], "queries")
     collection = _rank.is_collection(choices)
-    _, columns = (None, choices) if collection else _rank.named_sequences(
-        _split(choices)[1], "choices")
+    columns, count = (choices, len(choices)) if collection else _readable(
+        choices.values() if isinstance(choices, Mapping) else choices, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local cdist checks measure and k, and gives the empty matrix of the right type.
     empty = _tindel.cdist([], [], measure=measure, k=k)
-    matrix = numpy.zeros((len(rows), len(columns)), dtype=empty.dtype)
-    if not rows or not len(columns):
-        return matrix
-    if collection:
-        # Each task reads the whole database on its worker for a block of the queries.
-        with _Run(_client(client), timeout, "tindel.dask.cdist") as run:
-            row_block = size or _cdist_blocks(len(rows), 1, run.threads())[0]
-            while not size and row_block > 1 and row_block * len(columns) > CELLS_PER_TASK:
-                row_block = math.ceil(row_block / 2)
-            shared = run.share(choices)
-            spans = _spans(len(rows), row_block)
-            parts = run.results(_cdist_collection_task, [rows[r0:r1] for r0, r1 in spans],
-                                choices=shared, measure=measure, k=k)
-        for (r0, r1), part in zip(spans, parts):
-            matrix[r0:r1] = part
+    matrix = numpy.zeros((len(rows), count), dtype=empty.dtype)
+    if not rows or not count:
         return matrix
     with _Run(_client(client), timeout, "tindel.dask.cdist") as run:
         row_block, column_block = (size, size) if size else _cdist_blocks(
-            len(rows), len(columns), run.threads())
-        shared = run.share(_rank.pack(None, columns))
+            len(rows), count, run.threads())
         places = [(row_span, column_span) for row_span in _spans(len(rows), row_block)
-                  for column_span in _spans(len(columns), column_block)]
+                  for column_span in _spans(count, column_block)]
+        if collection:
+            shared = run.share(columns)
+            held = [(0, shared)] * len(places)
+        else:
+            pieces = run.share_pieces(columns)
+            held = [_covering(pieces, c0, c1) for _, (c0, c1) in places]
         parts = run.results(_cdist_task, [rows[r0:r1] for (r0, r1), _ in places],
                             [c0 for _, (c0, _) in places], [c1 for _, (_, c1) in places],
-                            choices=shared, measure=measure, k=k)
+                            [base for base, _ in held], [choices for _, choices in held],
+                            measure=measure, k=k)
     for ((r0, r1), (c0, c1)), part in zip(places, parts):
         matrix[r0:r1, c0:c1] = part
     return matrix
@@ -320,8 +398,8 @@ def extract(
     cluster: the same list of Match (name, score, transposition, index) as tindel.extract;
     choices may be a mapping of names to melodies, as there. The choices are scattered to every
     worker once; each task ranks `block` of them, and the best of every task are merged here.
-    With a Collection (sent as its path, opened once on each worker), each task reads its block
-    from the database, and the names are the stored paths, as locally.
+    With a Collection (sent as its path, opened once by each worker process), each task's C++
+    code reads its block from the database, and the names are the stored paths, as locally.
 
     client: the distributed.Client to run on; by default the current one.
     block: the choices of a task; by default enough tasks for 4 per thread of the cluster.
@@ -330,41 +408,43 @@ def extract(
     """
     melody = _tindel._as_bytes(query, "query")
     collection = _rank.is_collection(choices)
-    names, values = (None, choices) if collection else _split(choices)
-    _, items = (None, choices) if collection else _rank.named_sequences(values, "choices")
+    named = isinstance(choices, Mapping)
+    items, count = (choices, len(choices)) if collection else _readable(
+        choices.values() if named else choices, "choices")
     size = _positive(block, "block")
     _deadline(timeout)
     # The local extract checks limit, measure and k.
     _tindel.extract(melody, [], limit=limit, measure=measure, k=k)
-    if not len(items):
+    if not count:
         return []
-    if collection:
-        with _Run(_client(client), timeout, "tindel.dask.extract") as run:
-            if size is None:
-                size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
-            shared = run.share(choices)
-            spans = _spans(len(items), size)
-            parts = run.results(_extract_collection_task, [start for start, _ in spans],
-                                [end for _, end in spans], choices=shared, query=melody,
-                                limit=limit, measure=measure, k=k)
-        # Numbered in the order of names for the merge, so that its ties go to the lower name.
-        found = sorted((entry for part in parts for entry in part), key=lambda entry: entry[3])
-        merged = _tindel._merge_ranked(
-            [(place, score, transposition) for place, (_, score, transposition, _, _)
-             in enumerate(found)], [entry[4] for entry in found], len(melody), measure, limit)
-        return [Match(found[place][3], score, transposition, found[place][0])
-                for place, score, transposition in merged]
     with _Run(_client(client), timeout, "tindel.dask.extract") as run:
         if size is None:
-            size = math.ceil(len(items) / (TASKS_PER_THREAD * run.threads()))
-        shared = run.share(_rank.pack(None, items))
-        spans = _spans(len(items), size)
+            size = math.ceil(count / (TASKS_PER_THREAD * run.threads()))
+        spans = _spans(count, size)
+        if collection:
+            shared = run.share(items)
+            held = [(0, shared)] * len(spans)
+        else:
+            pieces = run.share_pieces(items)
+            held = [_covering(pieces, start, end) for start, end in spans]
         parts = run.results(_extract_task, [start for start, _ in spans],
-                            [end for _, end in spans], choices=shared, query=melody, limit=limit,
+                            [end for _, end in spans], [base for base, _ in held],
+                            [choices for _, choices in held], query=melody, limit=limit,
                             measure=measure, k=k)
-    candidates = [entry for part in parts for entry in part]
+    found = [entry for part in parts for entry in part]
+    if collection:
+        # Numbered in the order of names for the merge, so that its ties go to the lower name.
+        found.sort(key=lambda entry: entry[3])
+        numbered = [(place, score, transposition)
+                    for place, (_, score, transposition, _, _) in enumerate(found)]
+    else:
+        numbered = [(index, score, transposition) for index, score, transposition, _, _ in found]
     # Merged in the library's order of rankings, the one the local extract sorts by.
-    lengths = [len(items[index]) for index, _, _ in candidates]
-    best = _tindel._merge_ranked(candidates, lengths, len(melody), measure, limit)
+    merged = _tindel._merge_ranked(numbered, [entry[4] for entry in found], len(melody), measure,
+                                   limit)
+    if collection:
+        return [Match(found[place][3], score, transposition, found[place][0])
+                for place, score, transposition in merged]
+    names = _names_of(choices.keys(), (index for index, _, _ in merged)) if named else None
     return [Match(index if names is None else names[index], score, transposition, index)
-            for index, score, transposition in best]
+            for index, score, transposition in merged]

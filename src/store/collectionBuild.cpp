@@ -17,6 +17,7 @@
 #include "files/melodyFile.h"
 #include "ranking/ranking.h"
 #include "store/schema.h"
+#include "store/shapeIndex.h"
 #include "store/storedMelodies.h"
 #include "store/summary.h"
 #include "text/printablePath.h"
@@ -84,15 +85,18 @@ struct Writer {
                        "ON CONFLICT (name) DO UPDATE SET value = value + excluded.value"};
     // The changes to the counts of melodies and skipped items since the last flush.
     long long melodies = 0, skipped = 0;
+    // The shape postings of the melodies written since the last flush: one block.
+    ShapeBlock shapes;
 
     explicit Writer(Database& database) : database(database) {}
 
     // Writes the changes to the counts, in the transaction about to be committed, so that the
-    // counts always agree with the rows.
+    // counts always agree with the rows; and the block of shape postings of its melodies.
     void flushCounts() {
         addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
         addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
         melodies = skipped = 0;
+        shapes.write(database);
     }
 
     // Drops what the index and the notes held for a known row.
@@ -130,6 +134,7 @@ struct Writer {
         if (!good) return;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
         putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
+        shapes.add(id, result.notes);
     }
 
     void remove(const Known& known) {

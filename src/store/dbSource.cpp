@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "store/schema.h"
+#include "store/shapeCandidates.h"
 #include "store/summary.h"
 #include "text/printablePath.h"
 
@@ -104,6 +105,9 @@ struct CollectionSource::State {
     std::int64_t shortest = 0, longest = 0;  // the least and the greatest length stored
     std::atomic<std::size_t> nextCandidate{0};
     std::atomic<bool> candidatesOver{false};
+
+    // The shape postings' candidates, for one local or occurrences query.
+    std::unique_ptr<ShapeCandidates> shapes;
 
     State(const std::string& path, std::atomic<std::size_t>& indices)
         : path(path), shared(openForReading(path)), indices(indices) {}
@@ -292,6 +296,21 @@ struct CollectionSource::State {
         return false;
     }
 
+    // Fills worker.items from the shape postings' candidates; false once none can be kept.
+    bool refillShapes(Worker& worker, const CurrentBar& bar) {
+        std::vector<std::int64_t> ids;
+        while (shapes->next(connection(worker), bar, ids)) {
+            for (const std::int64_t id : ids) {
+                std::optional<StoredMelody> melody = lookUp(worker, id);
+                if (!melody) continue;  // removed since the postings were written
+                worker.items.push_back(
+                    {indices++, std::move(melody->path), std::move(melody->notes)});
+            }
+            if (!worker.items.empty()) return true;
+        }
+        return shapes->scanInstead() && refillRange(worker);
+    }
+
     // Fills worker.items with the next range of rows; false once every range is taken.
     bool refillRange(Worker& worker) {
         Database& database = connection(worker);
@@ -350,6 +369,9 @@ CollectionSource::CollectionSource(const std::string& path, std::span<const Sequ
                 state.shortest = lengths.integer(0);
                 state.longest = lengths.integer(1);
             }
+        } else if (useIndex && ShapeCandidates::applies(queries, options, state.shared)) {
+            state.shapes = std::make_unique<ShapeCandidates>(queries.front(), options,
+                                                             state.counts.melodies, state.passed);
         }
     } catch (const DatabaseError& error) {
         throw CollectionError("cannot read the database '" + printablePath(path.c_str()) +
@@ -362,7 +384,8 @@ CollectionSource::~CollectionSource() = default;
 bool CollectionSource::fetch(unsigned worker, const CurrentBar& bar, SourceItem& item) {
     State& state = *state_;
     std::call_once(state.skippedTold, [&] {
-        if (!state.skip) return;
+        // The count kept in the settings spares a scan of every row when nothing was skipped.
+        if (!state.skip || state.counts.skipped == 0) return;
         for (const SkippedEntry& entry : skippedEntries(state.shared))
             state.skip(entry.path, entry.reason);
     });
@@ -370,7 +393,9 @@ bool CollectionSource::fetch(unsigned worker, const CurrentBar& bar, SourceItem&
     if (own.next == own.items.size()) {
         own.items.clear();
         own.next = 0;
-        const bool more = state.indexed ? state.refillIndexed(own, bar) : state.refillRange(own);
+        const bool more = state.shapes    ? state.refillShapes(own, bar)
+                          : state.indexed ? state.refillIndexed(own, bar)
+                                          : state.refillRange(own);
         if (!more) return false;
     }
     SourceItem& next = own.items[own.next++];

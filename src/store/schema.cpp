@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "store/shapeIndex.h"
 #include "text/printablePath.h"
 
 namespace tindel::detail {
@@ -85,6 +86,7 @@ Database create(const std::string& path) {
         // file itself from the first commit on; then WAL.
         Transaction transaction(database);
         database.exec(schemaSql);
+        createShapeTable(database);
         database.exec("INSERT INTO settings (name, value) VALUES ('melodies', 0), ('skipped', 0)");
         database.exec(("PRAGMA application_id = " + std::to_string(collectionApplicationId) +
                        "; PRAGMA user_version = " + std::to_string(collectionSchemaVersion))
@@ -148,10 +150,19 @@ Database openForWriting(const std::string& path) {
     try {
         Database database(path, OpenMode::readWrite);
         capCache(database);
-        refuseNewer(path, static_cast<int>(database.integer("PRAGMA user_version")));
+        const int version = static_cast<int>(database.integer("PRAGMA user_version"));
+        refuseNewer(path, version);
         database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
         // Checkpoints (each one an fsync) every 16 MiB of log rather than every 4 MiB.
         database.exec("PRAGMA wal_autocheckpoint = 4096");
+        if (version < 2) {
+            // The shape postings of the melodies stored so far, with the version that says
+            // they are there, in one transaction.
+            Transaction upgrade(database);
+            indexStoredShapes(database);
+            database.exec("PRAGMA user_version = 2");
+            upgrade.commit();
+        }
         return database;
     } catch (const DatabaseError& error) {
         throw CollectionError("cannot write the database " + quoted(path) + ": " + error.what());

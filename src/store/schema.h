@@ -14,7 +14,9 @@ namespace tindel::detail {
 
 // The header's application id ("TNDL") and the schema version this code reads and writes.
 inline constexpr std::int32_t collectionApplicationId = 0x544E444C;
-inline constexpr int collectionSchemaVersion = 1;
+// Version 2 added the shape postings (table shapes); a collection of version 1 gains them on
+// its next update, and is read without them until then.
+inline constexpr int collectionSchemaVersion = 2;
 
 // A database that cannot be opened as a collection; what() is one line naming the path.
 struct CollectionError : std::runtime_error {
