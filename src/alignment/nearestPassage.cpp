@@ -38,23 +38,36 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         return best;
     const symbolCounts textCounts = countSymbols(text.data(), n);
     const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
-    const std::vector<int> candidates =
-        prune ? transpositionsByBound(bounds) : transpositionsWithMatches(bounds);
     // Every distance is at most m, so without prune every exact one counts.
     const int limit = prune ? cutoff : static_cast<int>(m);
-    // The transpositions to compute go through the kernel several at a time; a lone one left
-    // over when pruning goes alone, with the kernel's early stop.
-    std::array<int, detail::passageLanes> batch;
+    const auto lowerBound = [&](int t) {
+        // Any substring's distance is at least m - LCS >= m - bound(t).
+        return static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
+    };
+    // The transpositions that can come within the limit; when more than one walk of the kernel
+    // takes, best bound first, so that the best found early turns the rest away (a
+    // transposition whose bound cannot reach the best so far cannot change the result).
+    std::vector<int> candidates = transpositionsWithMatches(bounds);
+    std::erase_if(candidates, [&](int t) { return lowerBound(t) > limit; });
     const std::size_t batchSize = detail::passageBatch(m);
+    const bool byBound = candidates.size() > batchSize;
+    if (byBound) candidates = transpositionsByBound(bounds);
+    // The transpositions to compute go through the kernel several at a time; a lone one goes
+    // alone, with the kernel's early stop at the best so far.
+    std::array<int, detail::passageLanes> batch;
+    // Which lanes count: a run of consecutive transpositions (which the kernel sets up fastest)
+    // may hold some that cannot come within the limit.
+    std::array<bool, detail::passageLanes> wanted;
+    wanted.fill(true);
     std::size_t count = 0;
     const auto flush = [&] {
         detail::stopIfRequested(cancel);
         std::array<PassageEnd, detail::passageLanes> ends;
-        if (count == 1 && prune) {
+        if (count == 1) {
             const detail::PassageCounts counts{&pattern.counts, &textCounts,
                                                bounds[transpositionSlot(batch[0])]};
             ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
-                                          std::min(best.distance, cutoff), nullptr, &counts);
+                                          std::min(best.distance, limit), nullptr, &counts);
         } else {
             detail::passageEndsBatch(pattern.masks, m, text.data(), n, batch.data(), count, 0,
                                      nullptr, ends.data());
@@ -62,24 +75,34 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         for (std::size_t l = 0; l < count; ++l) {
             const PassageEnd found = ends[l];
             const int t = batch[l];
-            if (found.distance > std::min(best.distance, limit)) continue;
+            if (!wanted[l] || found.distance > std::min(best.distance, limit)) continue;
             if (found.distance < best.distance || preferredTransposition(t, best.transposition))
                 best = {found.distance, t, found.end};
         }
         count = 0;
     };
-    for (const int t : candidates) {
-        if (prune) {
-            const int within = std::min(best.distance, cutoff);
-            // Any substring's distance is at least m - LCS >= m - bound(t); the bounds only
-            // fall from here on. (The LCS itself costs a good part of what the kernel costs for
-            // several transpositions at once, and turns too few away to pay.)
-            const long long lower =
-                static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
-            if (lower > within) break;
-            if (lower == best.distance && !preferredTransposition(t, best.transposition))
-                continue;
+    if (!byBound && candidates.size() > 1 &&
+        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize) {
+        // One walk over the run from the first candidate to the last.
+        for (int t = candidates.front(); t <= candidates.back(); ++t) {
+            wanted[count] = false;
+            batch[count++] = t;
         }
+        for (const int t : candidates)
+            wanted[static_cast<std::size_t>(t - candidates.front())] = true;
+        flush();
+        return best;
+    }
+    for (const int t : candidates) {
+        // In the order by bound, the bounds only fall from here on. (The LCS itself costs a
+        // good part of what the kernel costs for several transpositions at once, and turns too
+        // few away to pay.)
+        const long long lower = lowerBound(t);
+        if (lower > std::min(best.distance, limit)) {
+            if (byBound) break;
+            continue;
+        }
+        if (lower == best.distance && !preferredTransposition(t, best.transposition)) continue;
         batch[count++] = t;
         if (count == batchSize) flush();
     }

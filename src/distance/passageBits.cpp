@@ -69,21 +69,25 @@ template <typename Word, int top = 63>
 inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
                                                     Chains<Word>& chains, Word& two, Word& one) {
     const Word vp = positive, vn = negative;
-    const Word zero = ~(vp | vn);
+    // A chain's start lies inside its span (vp), so a row of vp that the start does not hold
+    // has the chain's carry exactly where the sum's bit is 0: the chain is start | (vp & ~sum).
     const Word startTwo = vp & match;
     Word sumTwo, sumOne;
     addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
-    two = startTwo | (vp & (sumTwo ^ vp ^ startTwo));
+    two = startTwo | (vp & ~sumTwo);
     const Word twoAbove = (two << 1) | chains.twoIn;
     chains.twoIn = two >> top;
-    const Word startOne = (match & ~vn) | (~match & zero & twoAbove);
+    // Rows that are neither a match nor -1 nor +1 (a mismatch with v = 0) are those outside
+    // minusMatchOrPlus.
+    const Word minusOrMatch = match | vn;
+    const Word minusMatchOrPlus = minusOrMatch | vp;
+    const Word startOne = (match & ~vn) | (twoAbove & ~minusMatchOrPlus);
     const Word spanOne = vp | startOne;
     addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
-    one = startOne | (vp & (sumOne ^ spanOne ^ startOne));
+    one = startOne | (vp & ~sumOne);
     const Word oneAbove = (one << 1) | chains.oneIn;
     chains.oneIn = one >> top;
-    const Word minusOrMatch = match | vn;
-    positive = (minusOrMatch & twoAbove) | (~match & ((zero & oneAbove) | vp));
+    positive = (minusOrMatch & twoAbove) | (oneAbove & ~minusMatchOrPlus) | (vp & ~match);
     negative = minusOrMatch & ~oneAbove;
 }
 
@@ -152,13 +156,16 @@ inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v
     return _mm256_testz_si256(bits, bits) == 0;
 }
 
-// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its elements of `width` bits
-// hold `width` rows of the pattern each when single, else 64 in each of `words` words): for each
-// symbol that occurs in b, the lanes' masks side by side (lanes past count, and symbols outside
-// 0..255 under a lane's t, take mask 0), then the columns as walkColumns takes them. With least,
-// keeps each lane's least distance and earliest end in ends and marks the ends within k (when
-// marks is given); else writes every distance. Distances stay at most m, so they fit a lane.
-template <typename Word, typename Ints, bool single, bool least>
+// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its
+// elements of `width` bits hold `width` rows of the pattern each when single, else 64 in each of
+// `words` words), for `groups` registers of lanes side by side: lane l of group g takes
+// t[g * lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols
+// outside 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A
+// column's step is a chain of dependent operations, so one register leaves most of the processor
+// idle: the groups' chains run interleaved. With least, keeps each lane's least distance and
+// earliest end in ends and marks the ends within k (when marks is given and marked); else writes
+// every distance. Distances stay at most m, so they fit a lane.
+template <typename Word, typename Ints, bool single, bool least, bool marked, std::size_t groups>
 __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
                                                   const std::uint8_t* b, std::size_t n,
                                                   const int* t, std::size_t count, int k,
@@ -166,74 +173,150 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
                                                   int* distance) {
     using Element = std::remove_cvref_t<decltype(Word{}[0])>;
     constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    constexpr std::size_t width = groups * lanes;  // elements of one word of a column
     constexpr int top = 8 * sizeof(Element) - 1;
     const std::size_t words = masks.words;
-    std::array<bool, symbols> present{};
-    for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
-    const std::unique_ptr<Element[]> table(new Element[symbols * words * lanes]);
-    for (int x = 0; x < symbols; ++x) {
-        if (!present[x]) continue;
+    // The masks of a column's symbol x, word w, group g start at
+    // table[offset + x * xStep + w * wordStep + g * lanes].
+    const auto [low, high] = std::minmax_element(b, b + n);
+    const int lowest = *low, highest = *high, span = highest - lowest + 1;
+    std::ptrdiff_t offset, xStep, wordStep;
+    std::unique_ptr<Element[]> table;
+    bool consecutive = true;
+    for (std::size_t l = 1; l < count; ++l)
+        consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
+    if (consecutive) {
+        // Lane l takes t[0] + l (lanes past count too, unread), so that the lanes of symbol x
+        // read c = x - t[0] - l for consecutive l: one row per word of the masks of c from
+        // highest - t[0] down, read from position highest - x on. Built in time span + width,
+        // not span * width.
+        const std::size_t length = static_cast<std::size_t>(span) + width - 1;
+        table.reset(new Element[words * length]);
         for (std::size_t w = 0; w < words; ++w)
-            for (std::size_t l = 0; l < lanes; ++l) {
-                const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
-                table[(static_cast<std::size_t>(x) * words + w) * lanes + l] = static_cast<Element>(
+            for (std::size_t i = 0; i < length; ++i) {
+                const long long c =
+                    static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
+                table[w * length + i] = static_cast<Element>(
                     c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
                                           : 0);
             }
+        offset = highest, xStep = -1, wordStep = static_cast<std::ptrdiff_t>(length);
+    } else {
+        // For each symbol lowest..highest that occurs in b, the lanes' masks side by side.
+        std::array<bool, symbols> present{};
+        for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
+        const std::size_t stride = words * width;
+        table.reset(new Element[static_cast<std::size_t>(span) * stride]);
+        for (int x = lowest; x <= highest; ++x) {
+            if (!present[x]) continue;
+            Element* row = &table[static_cast<std::size_t>(x - lowest) * stride];
+            for (std::size_t w = 0; w < words; ++w)
+                for (std::size_t l = 0; l < width; ++l) {
+                    const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
+                    row[w * width + l] = static_cast<Element>(
+                        c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
+                                              : 0);
+                }
+        }
+        offset = -static_cast<std::ptrdiff_t>(lowest) * static_cast<std::ptrdiff_t>(stride);
+        xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
     const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
     using Signed = std::make_signed_t<Element>;
-    Ints d = Ints{} + static_cast<Signed>(m);
-    Ints best = d + 1;
-    std::array<std::size_t, lanes> end{};
-    Ints active = Ints{} & 0;
-    for (std::size_t l = 0; l < count; ++l) active[l] = -1;
+    Ints d[groups], best[groups], active[groups];
+    Word positive[groups], negative[groups];
+#pragma GCC unroll 8
+    for (std::size_t g = 0; g < groups; ++g) {
+        d[g] = Ints{} + static_cast<Signed>(m);
+        best[g] = d[g] + 1;
+        active[g] = Ints{} & 0;
+        positive[g] = Word{} | static_cast<Element>(~Element{0});
+        negative[g] = Word{} & 0;
+    }
+    for (std::size_t l = 0; l < count; ++l) active[l / lanes][l % lanes] = -1;
+    std::array<std::size_t, width> end{};
     // d <= k as d <= k clamped to -1..m, which a lane holds.
     const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
     const Ints within = Ints{} + static_cast<Signed>(clamped);
-    Word positive = Word{} | static_cast<Element>(~Element{0}), negative = Word{} & 0;
     std::unique_ptr<Word[]> state;
     if (!single) {
-        state.reset(new Word[2 * words]);
-        for (std::size_t w = 0; w < words; ++w) {
-            state[2 * w] = positive;
-            state[2 * w + 1] = negative;
+        // Word w of group g at 2 * (w * groups + g), its negative after it.
+        state.reset(new Word[2 * words * groups]);
+        for (std::size_t i = 0; i < words * groups; ++i) {
+            state[2 * i] = positive[0];
+            state[2 * i + 1] = negative[0];
         }
     }
-    for (std::size_t j = 0; j < n; ++j) {
-        const Element* column = &table[static_cast<std::size_t>(b[j]) * words * lanes];
-        Chains<Word> chains;
-        firstChains(chains);
-        Word two, one;
-        if constexpr (single) {
-            Word match;
-            load(column, match);
-            stepWord<Word, top>(positive, negative, match, chains, two, one);
-        } else {
-            for (std::size_t w = 0; w <= lastWord; ++w) {
-                Word match;
-                load(column + w * lanes, match);
-                stepWord<Word, top>(state[2 * w], state[2 * w + 1], match, chains, two, one);
+    // Each lane's earliest end of its least so far, as a column within the current block of
+    // columns (0: none in this block), kept in the lanes without a branch; a block is short
+    // enough for a lane to hold its columns.
+    constexpr std::size_t block = std::size_t{1} << (top - 1);
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t last = std::min(n, first + block);
+        Ints endInBlock[groups], column = Ints{} & 0;
+#pragma GCC unroll 8
+        for (std::size_t g = 0; g < groups; ++g) endInBlock[g] = Ints{} & 0;
+        for (std::size_t j = first; j < last; ++j) {
+            const Element* masksOf = table.get() + (offset + b[j] * xStep);
+            Chains<Word> chains[groups];
+            Word two[groups], one[groups];
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
+            if constexpr (single) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < groups; ++g) {
+                    Word match;
+                    load(masksOf + g * lanes, match);
+                    stepWord<Word, top>(positive[g], negative[g], match, chains[g], two[g],
+                                        one[g]);
+                }
+            } else {
+                for (std::size_t w = 0; w <= lastWord; ++w) {
+#pragma GCC unroll 8
+                    for (std::size_t g = 0; g < groups; ++g) {
+                        Word match;
+                        load(masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes,
+                             match);
+                        Word* s = &state[2 * (w * groups + g)];
+                        stepWord<Word, top>(s[0], s[1], match, chains[g], two[g], one[g]);
+                    }
+                }
+            }
+            column += 1;
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) {
+                const Word gained = ((two[g] >> lastBit) & 1) + ((one[g] >> lastBit) & 1);
+                d[g] += 1 - reinterpret_cast<const Ints&>(gained);
+            }
+            if constexpr (least) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const Ints lower = d[g] < best[g];
+                    best[g] = lower ? d[g] : best[g];
+                    endInBlock[g] = lower ? column : endInBlock[g];
+                }
+                if constexpr (marked) {
+                    Ints near = Ints{} & 0;
+#pragma GCC unroll 8
+                    for (std::size_t g = 0; g < groups; ++g) near |= (d[g] <= within) & active[g];
+                    marks[j] |= static_cast<std::uint8_t>(anyLane(near));
+                }
+            } else {
+                for (std::size_t l = 0; l < count; ++l)
+                    distance[l * n + j] = static_cast<int>(d[l / lanes][l % lanes]);
             }
         }
-        const Word gained = ((two >> lastBit) & 1) + ((one >> lastBit) & 1);
-        d += 1 - reinterpret_cast<const Ints&>(gained);
-        if constexpr (least) {
-            // A lane's least falls at most m + 1 times, so its end is kept out of the lanes.
-            const Ints lower = d < best;
-            if (anyLane(lower)) {
-                for (std::size_t l = 0; l < lanes; ++l)
-                    if (lower[l]) end[l] = j + 1;
-                best = (d & lower) | (best & ~lower);
+        if constexpr (least)
+            for (std::size_t l = 0; l < count; ++l) {
+                const std::size_t inBlock =
+                    static_cast<std::size_t>(endInBlock[l / lanes][l % lanes]);
+                if (inBlock != 0) end[l] = first + inBlock;
             }
-            if (marks != nullptr && anyLane((d <= within) & active)) marks[j] = 1;
-        } else {
-            for (std::size_t l = 0; l < count; ++l) distance[l * n + j] = static_cast<int>(d[l]);
-        }
     }
     if constexpr (least)
-        for (std::size_t l = 0; l < count; ++l) ends[l] = {static_cast<int>(best[l]), end[l]};
+        for (std::size_t l = 0; l < count; ++l)
+            ends[l] = {static_cast<int>(best[l / lanes][l % lanes]), end[l]};
 }
 
 bool hasBatchedPassages() {
@@ -245,18 +328,54 @@ bool hasBatchedPassages() {
 #endif
 }
 
+// The groups of lanes that count transpositions take, at most maxGroups.
+constexpr std::size_t maxGroups = 6;
+static_assert(16 * maxGroups <= passageLanes);
+
+template <typename Word, typename Ints, bool single, bool least, bool marked>
+void groupsOf(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+              const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+              int* distance) {
+    using Element = std::remove_cvref_t<decltype(Word{}[0])>;
+    constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    const auto walk = [&]<std::size_t groups>() {
+        batchColumns<Word, Ints, single, least, marked, groups>(masks, m, b, n, t, count, k,
+                                                                marks, ends, distance);
+    };
+    switch ((count + lanes - 1) / lanes) {
+        case 1: return walk.template operator()<1>();
+        case 2: return walk.template operator()<2>();
+        case 3: return walk.template operator()<3>();
+        case 4: return walk.template operator()<4>();
+        case 5: return walk.template operator()<5>();
+        default: return walk.template operator()<maxGroups>();
+    }
+}
+
+template <typename Word, typename Ints, bool single, bool least>
+void withMarks(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+               const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+               int* distance) {
+    if (least && marks != nullptr)
+        groupsOf<Word, Ints, single, least, true>(masks, m, b, n, t, count, k, marks, ends,
+                                                  distance);
+    else
+        groupsOf<Word, Ints, single, least, false>(masks, m, b, n, t, count, k, marks, ends,
+                                                   distance);
+}
+
 template <bool least>
 void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
            const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
            int* distance) {
     if (m <= 16)
-        batchColumns<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
     else if (m <= 32)
-        batchColumns<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
     else if (m <= 64)
-        batchColumns<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
     else
-        batchColumns<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
 }
 
 }  // namespace
@@ -319,9 +438,13 @@ PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t*
     return best;
 }
 
-std::size_t passageBatch(std::size_t m) {
+std::size_t passageRegister(std::size_t m) {
     if (!hasBatchedPassages()) return 1;
     return m <= 16 ? 16 : m <= 32 ? 8 : 4;
+}
+
+std::size_t passageBatch(std::size_t m) {
+    return passageRegister(m) * (hasBatchedPassages() ? maxGroups : 1);
 }
 
 void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,

@@ -44,14 +44,20 @@ PassageEnd passageEnds(const bitMasks& masks, std::size_t m, const std::uint8_t*
 // Several transpositions at once: the kernel's words for several transpositions side by side,
 // one per lane of a 256-bit register where the processor has AVX2 (one after the other
 // elsewhere), which is what makes a pair's many transpositions cheap. A pattern of at most 16
-// symbols takes 16 lanes, of at most 32 takes 8, a longer one 4.
+// symbols takes 16 lanes, of at most 32 takes 8, a longer one 4; and up to 6 such registers go
+// through the text in one walk, their steps interleaved (three cost about 1.7 times one). A run
+// of consecutive transpositions (t[l] = t[0] + l) is set up in less time than any other mix.
 
 // How many transpositions the functions below take at once for a pattern of m symbols (1 where
 // the processor has no AVX2).
 std::size_t passageBatch(std::size_t m);
 
+// How many of them one register holds (1 where the processor has no AVX2): a walk of that many
+// costs nearly as much as one of twice as many.
+std::size_t passageRegister(std::size_t m);
+
 // The most that passageBatch gives, for the callers' arrays.
-constexpr std::size_t passageLanes = 16;
+constexpr std::size_t passageLanes = 96;
 
 // For each t[l], l < count (1 to passageBatch(m)): the least distance over the ends 1..n of b and
 // the earliest end reaching it, into ends[l], as passageEnds without counts gives them ({m, 0}

@@ -125,8 +125,9 @@ TEST(PassageBits, ShapedPairs) {
     for (const Case& c : cases) checkPair(c.a, c.b, c.t);
 }
 
-// Several transpositions at once (any mix, far ones included, every lane or fewer used):
-// each lane's distances, least end and the marks within k as the reference gives them.
+// Several transpositions at once (any mix, far ones included, every lane or fewer used, in
+// every number of registers): each lane's distances, least end and the marks within k as the
+// reference gives them.
 TEST(PassageBits, LanesAsTheReference) {
     std::mt19937 random(77);
     const std::vector<std::vector<int>> batches = {
@@ -142,6 +143,20 @@ TEST(PassageBits, LanesAsTheReference) {
             for (std::size_t l = 0; l < passageBatch(m); ++l) many.push_back(static_cast<int>(l) - 8);
             many.back() = -300;
             lanesets.push_back(many);
+            // Every number of registers walked together, full and one lane short; as a mix and
+            // as a run of consecutive transpositions (set up apart), some of which run past the
+            // symbols at either end.
+            const std::size_t lanes = passageRegister(m);
+            for (std::size_t used = lanes; used < passageBatch(m); used += lanes)
+                for (const std::size_t count : {used, used + 1}) {
+                    lanesets.emplace_back(many.end() - static_cast<long>(count), many.end());
+                    for (const int first : {-8, -262, 250}) {
+                        std::vector<int> run(count);
+                        for (std::size_t l = 0; l < count; ++l)
+                            run[l] = first + static_cast<int>(l);
+                        lanesets.push_back(run);
+                    }
+                }
             for (const std::vector<int>& t : lanesets) {
                 if (t.size() > passageBatch(m) && passageBatch(m) > 1) continue;
                 SCOPED_TRACE("m = " + std::to_string(m) + ", n = " + std::to_string(n) +

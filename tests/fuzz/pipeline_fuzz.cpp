@@ -219,11 +219,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::size_t count = std::min<std::size_t>(3, passageBatch(static_cast<size_t>(m)));
         passageDistancesBatch(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), lanes,
                               count, batched.data() + 1);
+        // And as one of a run of consecutive transpositions, which the kernel sets up apart.
+        const int run[] = {t - 1, t, t + 1};
+        std::vector<int> inRun(3 * static_cast<size_t>(n) + 1, -1);
+        passageDistancesBatch(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), run,
+                              count, inRun.data() + 1);
         for (int j = 1; j <= n; ++j) {
             require(D[m][j] == any[j], "the dense search table differs from the reference");
             require(kernel[j] == any[j], "the bit-parallel search kernel differs from the table");
             require(count < 2 || batched[static_cast<size_t>(n) + j] == any[j],
                     "a lane of the bit-parallel search kernel differs from the table");
+            require(count < 2 || inRun[static_cast<size_t>(n) + j] == any[j],
+                    "a lane of a run in the bit-parallel search kernel differs from the table");
             require(ends[j] == matched[j], "a sparse end distance differs from the reference");
             if (isBetter(any[j], t, expectedDense[j])) expectedDense[j] = {any[j], t};
             if (isBetter(matched[j], t, expectedSparse[j])) expectedSparse[j] = {matched[j], t};

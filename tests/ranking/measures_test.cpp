@@ -226,4 +226,62 @@ TEST(Measures, AgreeWithTheLibraryAndTheReferences) {
     }
 }
 
+
+// Queries of every lane width against items over a wide range of symbols, so that a pair has
+// more transpositions than one walk of the kernel takes and the best bound goes first: the
+// local measure as the plain table gives it, pruned or not, and a pruned ranking (the bar as
+// the kernel's cutoff) as the unpruned one. The query is planted twice, under t and -t with the
+// same edits, so that the tie rule decides.
+TEST(Measures, LocalOverManyTranspositionsAsTheReference) {
+    std::mt19937 random(2311);
+    for (const std::size_t m : {5, 15, 16, 17, 20, 32, 33, 64, 65}) {
+        Melody q(m);
+        std::uniform_int_distribution<int> symbol(100, 140);
+        for (std::uint8_t& note : q) note = static_cast<std::uint8_t>(symbol(random));
+        std::vector<Melody> items;
+        for (int round = 0; round < 6; ++round) {
+            Melody item = randomMelody(random, 60, 20, 230);
+            const int t = 1 + static_cast<int>(random() % 60);
+            for (const int shift : {t, -t}) {
+                for (std::size_t p = 0; p < m; ++p)
+                    if (p % 7 != static_cast<std::size_t>(round))
+                        item.push_back(static_cast<std::uint8_t>(q[p] + shift));
+                const Melody gap = randomMelody(random, 20, 20, 230);
+                item.insert(item.end(), gap.begin(), gap.end());
+            }
+            items.push_back(item);
+        }
+        std::vector<tindel::Sequence> views(items.begin(), items.end());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE("m = " + std::to_string(m) + ", item " + std::to_string(i));
+            const Score expected = referenceLocal(q, items[i]);
+            for (const bool prune : {true, false}) {
+                const Score l = tindel::score(q, items[i], Measure::local, 0, prune);
+                EXPECT_EQ(l.distance, expected.distance);
+                EXPECT_EQ(l.transposition, expected.transposition);
+                EXPECT_EQ(l.end, expected.end);
+            }
+        }
+        tindel::RankOptions options;
+        options.measure = Measure::local;
+        options.limit = 3;
+        options.workers = 1;
+        const std::vector<tindel::Ranked> unpruned = [&] {
+            tindel::RankOptions plain = options;
+            plain.prune = false;
+            return tindel::extract(q, views, plain);
+        }();
+        options.prune = true;
+        const std::vector<tindel::Ranked> pruned = tindel::extract(q, views, options);
+        ASSERT_EQ(pruned.size(), unpruned.size());
+        for (std::size_t r = 0; r < pruned.size(); ++r) {
+            EXPECT_EQ(pruned[r].index, unpruned[r].index);
+            EXPECT_EQ(pruned[r].score.distance, unpruned[r].score.distance);
+            EXPECT_EQ(pruned[r].score.transposition, unpruned[r].score.transposition);
+            EXPECT_EQ(pruned[r].score.end, unpruned[r].score.end);
+            EXPECT_EQ(pruned[r].score.start, unpruned[r].score.start);
+        }
+    }
+}
+
 }  // namespace
