@@ -119,7 +119,7 @@ LONG = bytes((j * 13 + j // 7) % 60 + 40 for j in range(100_000))
 @pytest.mark.parametrize("compute_long", [
     lambda: tindel.cdist(MELODIES, MELODIES, workers=1),
     lambda: tindel.align(LONG, LONG[::-1], transposition=0),
-    lambda: tindel.align_local(LONG[:200][::-1], LONG[:5000]),
+    lambda: tindel.align_local(LONG[:200][::-1], LONG),
     lambda: tindel.svg(LONG[:30_000], LONG[:30_000][::-1], transposition=0),
 ], ids=["cdist", "align", "align_local", "svg"])
 def test_the_gil_is_released_while_computing(compute_long):

@@ -131,7 +131,9 @@ TEST(TindelRankInputs, AnEntryThatBecomesAFifoAfterTheListingIsSkipped) {
     const fs::path root = freshFolder("swap");
     const fs::path folder = root / "collection";
     fs::create_directories(folder);
-    writeFile(root / "q", std::string(30, '<'));
+    std::string query;
+    for (int i = 0; i < 30; ++i) query += static_cast<char>(i * 11 % 29 + 40);
+    writeFile(root / "q", query);
     writeFile(folder / "a", "x");
     writeFile(folder / "b", "x");
     // The folder lists its entries in an order of its own; the first is the slow one.
@@ -140,8 +142,10 @@ TEST(TindelRankInputs, AnEntryThatBecomesAFifoAfterTheListingIsSkipped) {
         order.push_back(entry.path());
     ASSERT_EQ(order.size(), 2u);
     const fs::path slow = order[0], swapped = order[1];
-    std::string melody(400000, '<');
-    for (std::size_t i = 0; i < melody.size(); i += 7) melody[i] = 'A';
+    // Many symbols and no close passage: every transposition is walked over two million notes,
+    // a scoring long enough for the swap to land before the next item is opened.
+    std::string melody(2000000, ' ');
+    for (std::size_t i = 0; i < melody.size(); ++i) melody[i] = static_cast<char>(i * 37 % 97 + 20);
     writeFile(slow, melody);
     writeFile(swapped, "<<<");
 
