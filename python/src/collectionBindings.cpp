@@ -174,23 +174,39 @@ py::dict collectInto(py::handle database, py::handle paths, py::handle track, py
 
 }  // namespace
 
+namespace {
+
+// The symbols of the queries times the stored melodies, 64 symbols each: enough to tell a call
+// that needs stopping by Ctrl-C from one that does not.
+double workOf(std::span<const Sequence> queries, std::size_t melodies) {
+    double symbols = 0;
+    for (const Sequence query : queries) symbols += static_cast<double>(query.size());
+    return symbols * static_cast<double>(melodies) * 64;
+}
+
+}  // namespace
+
 bool isCollection(py::handle value) {
     return py::isinstance<Collection>(value);
 }
 
 py::list extractFromCollection(Sequence query, py::handle collection, const RankOptions& options) {
     Collection& opened = collection.cast<Collection&>();
-    std::vector<Ranked> ranked;
-    {
-        const py::gil_scoped_release unlocked;
-        std::atomic<std::size_t> indices{0};
-        detail::CollectionSource source(opened.path(), std::span<const Sequence>(&query, 1),
-                                        options, true, indices, {}, {});
-        detail::ItemSource items;
-        items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
-                          detail::SourceItem& item) { return source.fetch(worker, bar, item); };
-        ranked = detail::rankSource(std::span<const Sequence>(&query, 1), items, options).front();
-    }
+    const std::string path = opened.path();
+    const std::span<const Sequence> queries(&query, 1);
+    const std::vector<Ranked> ranked = interruptible(
+        workOf(queries, opened.size()), [&](const detail::Cancel& cancel) {
+            std::atomic<std::size_t> indices{0};
+            detail::CollectionSource source(path, queries, options, true, indices, {}, {});
+            detail::ItemSource items;
+            items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
+                              detail::SourceItem& item) {
+                return !cancel.requested() && source.fetch(worker, bar, item);
+            };
+            std::vector<Ranked> best = detail::rankSource(queries, items, options).front();
+            detail::stopIfRequested(cancel);
+            return best;
+        });
     py::list best;
     for (const Ranked& each : ranked) {
         const std::optional<std::size_t> index = opened.position(each.name);
@@ -205,13 +221,8 @@ py::list rankFromCollection(std::span<const Sequence> queries, py::handle collec
                             const RankOptions& options) {
     const Collection& opened = collection.cast<Collection&>();
     const std::string path = opened.path();
-    // The symbols of the queries times the stored melodies: enough to tell a call that needs
-    // stopping by Ctrl-C from one that does not.
-    double symbols = 0;
-    for (const Sequence query : queries) symbols += static_cast<double>(query.size());
-    const double cells = symbols * static_cast<double>(opened.size()) * 64;
     const std::vector<std::vector<Ranked>> ranked =
-        interruptible(cells, [&](const detail::Cancel& cancel) {
+        interruptible(workOf(queries, opened.size()), [&](const detail::Cancel& cancel) {
             std::atomic<std::size_t> indices{0};
             detail::CollectionSource source(path, queries, options, true, indices, {}, {});
             detail::ItemSource items;
@@ -286,11 +297,13 @@ py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& quer
         whole = py::array_t<std::int32_t>(shape);
         wholes = whole.mutable_data();
     }
-    {
-        // The melodies a block at a time, so that memory stays bounded.
-        const py::gil_scoped_release unlocked;
+    // The melodies a block at a time, so that memory stays bounded; the queries prepared once
+    // for every block.
+    interruptible(workOf(rows, columns), [&](const detail::Cancel& cancel) {
+        const std::vector<PreparedQuery> prepared(rows.begin(), rows.end());
         constexpr std::size_t block = 65536;
         for (std::size_t column = 0; column < columns;) {
+            detail::stopIfRequested(cancel);
             const std::size_t count = std::min(block, columns - column);
             const std::vector<detail::StoredMelody> melodies =
                 opened.melodiesIn(start + column, start + column + count);
@@ -301,7 +314,8 @@ py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& quer
                                               "' changed while it was read; open it again");
             std::vector<Sequence> views;
             for (const detail::StoredMelody& each : melodies) views.emplace_back(each.notes);
-            const std::vector<Score> scores = cdist(rows, views, measure, k, workers);
+            const std::vector<Score> scores =
+                detail::cdist(prepared, views, measure, k, workers, cancel);
             for (std::size_t q = 0; q < rows.size(); ++q)
                 for (std::size_t c = 0; c < views.size(); ++c) {
                     const Score& score = scores[q * views.size() + c];
@@ -315,7 +329,8 @@ py::array cdistFromCollection(const std::vector<std::vector<std::uint8_t>>& quer
                 }
             column += count;
         }
-    }
+        return true;
+    });
     if (reals != nullptr) return real;
     return whole;
 }

@@ -17,7 +17,7 @@ bool isCollection(pybind11::handle value);
 
 // extract and cdist with a Collection as the choices: the melodies read from its database,
 // without the GIL; extract's tuples carry the melody's name after its index, score and
-// transposition.
+// transposition. Ctrl-C stops them.
 pybind11::list extractFromCollection(Sequence query, pybind11::handle collection,
                                      const RankOptions& options);
 // cdist's columns are the melodies at positions start..end-1 (end clamped to the size).

@@ -14,6 +14,7 @@
 #include "interrupt.h"
 #include "ranking/ranking.h"
 #include "render/resultTable.h"
+#include "structures/sequenceLength.h"
 
 namespace py = pybind11;
 
@@ -73,10 +74,11 @@ py::list extractOf(py::handle query, py::handle choices, py::handle limit, py::h
     if (isCollection(choices)) return extractFromCollection(melody, choices, options);
     const std::vector<std::vector<std::uint8_t>> items = toSequences(choices, "choices");
     const std::vector<Sequence> views = viewsOf(items);
+    detail::checkLength("extract", "query", melody);
     const std::vector<Ranked> ranked =
         interruptible(cellsOf(std::span<const Sequence>(views)) * static_cast<double>(melody.size()),
                       [&](const detail::Cancel& cancel) {
-                          return detail::extract(melody, views, options, cancel);
+                          return detail::extract(PreparedQuery(melody), views, options, cancel);
                       });
     py::list best;
     for (const Ranked& each : ranked)
@@ -122,12 +124,20 @@ py::list mergeRanked(const py::list& given, const py::list& sizes, std::size_t q
     return merged;
 }
 
+// The length check of cdist's queries, each named by its place among all of them, before any is
+// prepared.
+void checkQueries(const std::vector<std::vector<std::uint8_t>>& queries) {
+    for (std::size_t q = 0; q < queries.size(); ++q)
+        detail::checkLength("cdist", "queries[" + std::to_string(q) + "]", queries[q]);
+}
+
 // The library's cdist holds a Score (40 bytes) per cell until it returns; taking the queries
 // a slice at a time bounds those to about 40 MB beside the matrix, whatever its size.
 constexpr std::size_t cellsPerSlice = std::size_t{1} << 20;
 
 // Fills the row-major matrix cells with value(score) of every query against every choice; Ctrl-C
-// stops it (the matrix is then dropped unseen). Returns true.
+// stops it (the matrix is then dropped unseen). Returns true. Each query is prepared once, with
+// its slice, so that the prepared queries held stay bounded too.
 template <typename Cell, typename Value>
 bool fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const Sequence> choices,
                 Measure measure, int k, int workers, Value value, const detail::Cancel& cancel) {
@@ -136,7 +146,9 @@ bool fillScores(Cell* cells, std::span<const Sequence> queries, std::span<const 
     for (std::size_t first = 0; first < queries.size(); first += rows) {
         const std::span<const Sequence> slice =
             queries.subspan(first, std::min(rows, queries.size() - first));
-        const std::vector<Score> scores = detail::cdist(slice, choices, measure, k, workers, cancel);
+        const std::vector<PreparedQuery> prepared(slice.begin(), slice.end());
+        const std::vector<Score> scores =
+            detail::cdist(prepared, choices, measure, k, workers, cancel);
         Cell* cell = cells + first * choices.size();
         for (const Score& score : scores) *cell++ = value(score);
     }
@@ -149,6 +161,7 @@ py::array cdistOf(py::handle queries, py::handle choices, py::handle measure, py
     const Measure chosen = toMeasure(measure);
     const int limit = toK(k, chosen);
     const int threads = toWorkers(workers);
+    checkQueries(rows);
     if (isCollection(choices)) return cdistFromCollection(rows, choices, chosen, limit, threads);
     const std::vector<std::vector<std::uint8_t>> columns = toSequences(choices, "choices");
     const std::vector<Sequence> rowViews = viewsOf(rows), columnViews = viewsOf(columns);
@@ -217,8 +230,9 @@ py::array cdistSpanOf(py::handle queries, py::handle collection, std::size_t sta
                       std::size_t end, py::handle measure, py::handle k) {
     if (!isCollection(collection)) throw py::type_error("collection: expected a tindel.Collection");
     const Measure chosen = toMeasure(measure);
-    return cdistFromCollection(toSequences(queries, "queries"), collection, chosen,
-                               toK(k, chosen), 1, start, end);
+    const std::vector<std::vector<std::uint8_t>> rows = toSequences(queries, "queries");
+    checkQueries(rows);
+    return cdistFromCollection(rows, collection, chosen, toK(k, chosen), 1, start, end);
 }
 
 // The rows of the best `limit` packed choices for each query, query by query, best first:

@@ -1,7 +1,6 @@
-"""Ctrl-C stops a long call: SIGINT during cdist, extract, rank (a Collection's too), search, align,
-align_local or svg raises
-KeyboardInterrupt from the call itself, long before the computation could have finished, with
-the call's threads joined; the next call runs as usual.
+"""Ctrl-C stops a long call: SIGINT during cdist, extract, rank (each over a Collection too),
+search, align, align_local or svg raises KeyboardInterrupt from the call itself, long before the
+computation could have finished, with the call's threads joined; the next call runs as usual.
 
 Each call below would run for tens of seconds here; the bound of 5 s after the signal only tells
 a call that stops from one that runs to its end (they stop within a few hundredths of a second).
@@ -48,13 +47,30 @@ def test_sigint_stops_a_long_call(name):
     stops(*CALLS[name]())
 
 
-def test_sigint_stops_a_long_rank_over_a_collection(tmp_path):
+@pytest.fixture(scope="module")
+def long_collection(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("interrupt")
     for index in range(400):
-        (tmp_path / "items").mkdir(exist_ok=True)
-        (tmp_path / "items" / f"m{index:03}").write_bytes(melody(3000))
-    tindel.collect(tmp_path / "items.db", tmp_path / "items")
-    stops(tindel.rank, [melody(3000) for _ in range(4)], tindel.Collection(tmp_path / "items.db"),
+        (folder / "items").mkdir(exist_ok=True)
+        (folder / "items" / f"m{index:03}").write_bytes(melody(3000))
+    tindel.collect(folder / "items.db", folder / "items")
+    return folder / "items.db"
+
+
+def test_sigint_stops_a_long_rank_over_a_collection(long_collection):
+    stops(tindel.rank, [melody(3000) for _ in range(4)], tindel.Collection(long_collection),
           {"measure": "local", "workers": 2})
+
+
+@pytest.mark.parametrize("name", ["cdist", "extract"])
+def test_sigint_stops_a_long_cdist_or_extract_over_a_collection(long_collection, name):
+    if name == "cdist":
+        stops(tindel.cdist, [melody(3000) for _ in range(4)], tindel.Collection(long_collection),
+              {"measure": "local", "workers": 2})
+    else:
+        # One query on one thread: long enough to need stopping.
+        stops(tindel.extract, melody(3000), tindel.Collection(long_collection),
+              {"measure": "local", "workers": 1, "limit": None})
 
 
 def stops(function, first, second, options):

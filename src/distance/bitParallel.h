@@ -13,10 +13,11 @@
 namespace tindel::detail {
 
 // Match masks of a for the bit-vector LCS: bits[c * words + w] has bit p % 64 set when
-// a[64 * w + p] == c. words is ceil(m / 64); bits holds 256 * words words.
+// a[64 * w + p] == c. words is ceil(m / 64); bits holds 256 * words words; length is m.
 struct bitMasks {
     std::size_t words;
     std::vector<std::uint64_t> bits;
+    std::size_t length = 0;
 };
 
 // The match masks of a[0..m) (only read).
@@ -25,6 +26,22 @@ bitMasks makeBitMasks(const std::uint8_t* a, std::size_t m);
 // LCS(a + t, b) for the sequence a whose masks are `masks` and b[0..n) (only read), compared
 // without wrap-around (a[p] + t == b[j] as ints), in time proportional to n * masks.words.
 std::size_t bitParallelLcs(const bitMasks& masks, const std::uint8_t* b, std::size_t n, int t);
+
+// The same when it is at least `needed`; else a value below `needed` (at least the LCS). The
+// columns stop once the LCS so far and what the columns left can add fall short of needed, which
+// is where a ranking's bar leaves most transpositions.
+std::size_t bitParallelLcsAtLeast(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
+                                  int t, std::size_t needed,
+                                  const tindel::detail::Cancel& cancel = {});
+
+// bitParallelLcsAtLeast for count (1 to lcsLanes) transpositions t[0..count) at once, needed[l]
+// for t[l], into lcs[l]: one transposition per 64-bit lane of AVX2 where the machine has it
+// (masks of one word or more), one after another otherwise. Both stop with Cancelled, every
+// 1024 columns, once cancel is requested.
+constexpr std::size_t lcsLanes = 4;
+void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size_t n,
+                         const int* t, std::size_t count, const std::size_t* needed,
+                         std::size_t* lcs, const tindel::detail::Cancel& cancel = {});
 
 // How many times each byte value occurs in s[0..n) (only read).
 using symbolCounts = std::array<std::size_t, 256>;
@@ -47,7 +64,9 @@ std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair
 // matches. Transpositions whose histogram bound is below minLcs, or cannot beat the best found so
-// far, are skipped; so with minLcs > 0 the result is exact only when its lcs >= minLcs.
+// far, are skipped, and each LCS stops once it cannot reach what it needs (bitParallelLcsAtLeast,
+// several transpositions at a time in lanes); so with minLcs > 0 the result is exact only when
+// its lcs >= minLcs. Every lcs it gives is the true LCS of its transposition.
 struct bestTransposition {
     std::size_t lcs;
     int transposition;

@@ -275,8 +275,13 @@ std::vector<Ranked> detail::extract(Sequence query, std::span<const Sequence> ch
 
 std::vector<Ranked> extract(const PreparedQuery& query, std::span<const Sequence> choices,
                             const RankOptions& options) {
+    return detail::extract(query, choices, options, {});
+}
+
+std::vector<Ranked> detail::extract(const PreparedQuery& query, std::span<const Sequence> choices,
+                                    const RankOptions& options, const Cancel& cancel) {
     checkChoices("extract", choices);
-    return extractOf(viewsOf(std::span<const PreparedQuery>(&query, 1)), choices, options, {});
+    return extractOf(viewsOf(std::span<const PreparedQuery>(&query, 1)), choices, options, cancel);
 }
 
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
@@ -295,8 +300,14 @@ std::vector<Score> detail::cdist(std::span<const Sequence> queries,
 
 std::vector<Score> cdist(std::span<const PreparedQuery> queries,
                          std::span<const Sequence> choices, Measure measure, int k, int workers) {
+    return detail::cdist(queries, choices, measure, k, workers, {});
+}
+
+std::vector<Score> detail::cdist(std::span<const PreparedQuery> queries,
+                                 std::span<const Sequence> choices, Measure measure, int k,
+                                 int workers, const Cancel& cancel) {
     checkChoices("cdist", choices);
-    return cdistOf(viewsOf(queries), choices, measure, k, workers, {});
+    return cdistOf(viewsOf(queries), choices, measure, k, workers, cancel);
 }
 
 }  // namespace tindel

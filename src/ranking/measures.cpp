@@ -39,10 +39,21 @@ Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
     const std::size_t m = query.sequence.size(), n = item.size();
     bestTransposition best{0, 0};
     const symbolCounts counts = countSymbols(item.data(), n);
-    for (const int t : transpositionsWithMatches(histogramBounds(query.counts, counts))) {
-        const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
-        if (lcs > best.lcs || (lcs == best.lcs && preferredTransposition(t, best.transposition)))
-            best = {lcs, t};
+    const std::vector<int> matched =
+        transpositionsWithMatches(histogramBounds(query.counts, counts));
+    // Several transpositions at a time in lanes, each LCS in full.
+    for (std::size_t first = 0; first < matched.size(); first += lcsLanes) {
+        const std::size_t count = std::min(lcsLanes, matched.size() - first);
+        const std::array<std::size_t, lcsLanes> none{};
+        std::array<std::size_t, lcsLanes> lcs;
+        bitParallelLcsLanes(query.masks, item.data(), n, matched.data() + first, count,
+                            none.data(), lcs.data());
+        for (std::size_t l = 0; l < count; ++l) {
+            const int t = matched[first + l];
+            if (lcs[l] > best.lcs ||
+                (lcs[l] == best.lcs && preferredTransposition(t, best.transposition)))
+                best = {lcs[l], t};
+        }
     }
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);

@@ -58,6 +58,13 @@ std::vector<Ranked> extract(Sequence query, std::span<const Sequence> choices,
 std::vector<Score> cdist(std::span<const Sequence> queries, std::span<const Sequence> choices,
                          Measure measure, int k, int workers, const Cancel& cancel);
 
+// The same from prepared queries, stopped in the same way.
+std::vector<Ranked> extract(const PreparedQuery& query, std::span<const Sequence> choices,
+                            const RankOptions& options, const Cancel& cancel);
+std::vector<Score> cdist(std::span<const PreparedQuery> queries,
+                         std::span<const Sequence> choices, Measure measure, int k, int workers,
+                         const Cancel& cancel);
+
 // One item as a source hands it to a worker: its index (unique in the run), name and melody.
 struct SourceItem {
     std::size_t index = 0;

@@ -1,9 +1,11 @@
 // The bit-parallel LCS against the table reference: one transposition on a table of shapes (word
-// boundaries, carries through whole words, every byte value, the far transpositions), the best
-// transposition with its tie rule and the minLcs cut, and the histogram bounds.
+// boundaries, carries through whole words, every byte value, the far transpositions), the early
+// stop and the lanes against the plain LCS, the best transposition with its tie rule and the
+// minLcs cut, and the histogram bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
 #include <random>
@@ -145,6 +147,75 @@ TEST(BitParallelLcs, TableOfShapesAgainstTheReference) {
     EXPECT_EQ(bitLcs({0, 0}, {255}, 255), 1u);
     EXPECT_EQ(bitLcs({255}, {0, 1, 0}, -255), 1u);
     EXPECT_EQ(bitLcs({0}, {255}, 254), 0u);
+}
+
+// What bitParallelLcsAtLeast and each lane of bitParallelLcsLanes may give for a transposition
+// whose plain LCS is `plain`: plain itself when it reaches needed, else a value in plain..needed.
+void expectAtLeast(std::size_t got, std::size_t plain, std::size_t needed) {
+    if (plain >= needed) {
+        EXPECT_EQ(got, plain);
+    } else {
+        EXPECT_GE(got, plain);
+        EXPECT_LT(got, needed);
+    }
+}
+
+// The early stop and the lanes against the plain LCS: lengths across the word boundaries (one to
+// five words), items longer than a block of gathered columns, near copies (whose LCS reaches a
+// high needed) and unrelated pairs (which stop early), needed on both sides of the LCS, every
+// lane count, far transpositions among the lanes.
+TEST(BitParallelLcsAtLeast, ExactWhenReachedElseBelowNeeded) {
+    std::mt19937 random(23);
+    const auto draw = [&](int lo, int hi) {
+        return std::uniform_int_distribution<int>(lo, hi)(random);
+    };
+    for (const std::size_t m : {1, 40, 63, 64, 65, 127, 128, 129, 200, 255, 256, 257, 300}) {
+        for (const std::size_t n : {std::size_t{0}, std::size_t{1}, m / 2, m, m + 40,
+                                    std::size_t{1100}}) {
+            for (const bool near : {false, true}) {
+                const bytes a = randomBytes(random, m, 60, 12);
+                bytes b = randomBytes(random, n, 60, 12);
+                if (near) {
+                    // a's own symbols with a few changed, shifted by 2.
+                    for (std::size_t j = 0; j < n; ++j)
+                        b[j] = static_cast<std::uint8_t>(
+                            (j < m && draw(0, 9) != 0 ? a[j] : b[j]) + 2);
+                }
+                SCOPED_TRACE("m=" + std::to_string(m) + " n=" + std::to_string(n) +
+                             (near ? " near" : " unrelated"));
+                const bitMasks masks = makeBitMasks(a.data(), m);
+                std::vector<int> ts = {2, 0, -1, 5, -12, 11, 200, -255, 256, INT_MIN};
+                std::vector<std::size_t> plain;
+                for (const int t : ts) plain.push_back(bitParallelLcs(masks, b.data(), n, t));
+                for (std::size_t i = 0; i < ts.size(); ++i) {
+                    SCOPED_TRACE("t=" + std::to_string(ts[i]));
+                    for (const std::size_t needed :
+                         {std::size_t{0}, std::size_t{1}, plain[i] - (plain[i] > 0), plain[i],
+                          plain[i] + 1, m, m + 3, static_cast<std::size_t>(draw(0, 300))})
+                        expectAtLeast(bitParallelLcsAtLeast(masks, b.data(), n, ts[i], needed),
+                                      plain[i], needed);
+                }
+                // Lanes: 1 to 4 consecutive transpositions of the list, each with its own needed.
+                for (std::size_t first = 0; first < ts.size(); ++first)
+                    for (std::size_t count = 1;
+                         count <= lcsLanes && first + count <= ts.size(); ++count) {
+                        SCOPED_TRACE("lanes from " + std::to_string(first) + ", " +
+                                     std::to_string(count));
+                        std::array<std::size_t, lcsLanes> needed{}, lcs{};
+                        for (std::size_t l = 0; l < count; ++l) {
+                            const std::size_t p = plain[first + l];
+                            const std::size_t choices[] = {0, p, p + 1, p - (p > 0),
+                                                           static_cast<std::size_t>(draw(0, 300))};
+                            needed[l] = choices[draw(0, 4)];
+                        }
+                        bitParallelLcsLanes(masks, b.data(), n, ts.data() + first, count,
+                                            needed.data(), lcs.data());
+                        for (std::size_t l = 0; l < count; ++l)
+                            expectAtLeast(lcs[l], plain[first + l], needed[l]);
+                    }
+            }
+        }
+    }
 }
 
 TEST(BitParallelBest, KnownCasesAndTheTieRule) {

@@ -236,6 +236,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (isBetter(matched[j], t, expectedSparse[j])) expectedSparse[j] = {matched[j], t};
         }
     }
+    // The LCS's early stop and lanes on A written three times over (several words once m > 21)
+    // against B, each lane's needed just below, at or just above its plain LCS: the plain LCS
+    // where that reaches needed, else a value from it to below needed.
+    std::vector<unsigned char> thrice;
+    for (int copy = 0; copy < 3; ++copy) thrice.insert(thrice.end(), a0, a0 + m);
+    const bitMasks wide = makeBitMasks(thrice.data(), thrice.size());
+    for (size_t first = 0; first < computed.size(); first += lcsLanes) {
+        const size_t count = std::min(lcsLanes, computed.size() - first);
+        size_t plain[lcsLanes], needed[lcsLanes], lcs[lcsLanes];
+        for (size_t l = 0; l < count; ++l) {
+            plain[l] = bitParallelLcs(wide, b0, static_cast<size_t>(n), computed[first + l]);
+            const size_t pick = (first + l) % 3;
+            needed[l] = pick == 0 ? plain[l] - (plain[l] > 0) : plain[l] + pick - 1;
+        }
+        bitParallelLcsLanes(wide, b0, static_cast<size_t>(n), computed.data() + first, count,
+                            needed, lcs);
+        for (size_t l = 0; l < count; ++l) {
+            const size_t alone = bitParallelLcsAtLeast(wide, b0, static_cast<size_t>(n),
+                                                       computed[first + l], needed[l]);
+            for (const size_t got : {lcs[l], alone})
+                require(plain[l] >= needed[l] ? got == plain[l]
+                                              : got >= plain[l] && got < needed[l],
+                        "the LCS's early stop or a lane differs from the plain LCS");
+        }
+    }
+
     // An empty A, which matches nothing, occurs at every position of B at distance 0 under every
     // transposition alike; the dense search takes it at t = 0.
     if (m == 0)

@@ -178,6 +178,45 @@ TEST(Collections, CdistHoldsEveryPairwiseScore) {
     }
 }
 
+// The forms that the Python module stops on Ctrl-C, from plain and from prepared queries: without
+// a request the same results as the public calls; with one made, Cancelled and nothing else.
+TEST(Collections, TheCancellableFormsGiveTheSameAndStopOnRequest) {
+    const std::vector<Melody> queries = collection(5, 8), items = collection(60, 9);
+    const std::vector<tindel::PreparedQuery> prepared(queries.begin(), queries.end());
+    const std::vector<tindel::Sequence> rows = views(queries), choices = views(items);
+    std::atomic<bool> flag{false};
+    const tindel::detail::Cancel cancel{&flag};
+    for (const Measure measure : {Measure::global, Measure::local, Measure::occurrences}) {
+        SCOPED_TRACE(std::string(tindel::measureName(measure)));
+        tindel::RankOptions options;
+        options.measure = measure;
+        options.k = 2;
+        options.limit = 7;
+        options.workers = 3;
+        flag = false;
+        const std::vector<Ranked> expected = tindel::extract(queries[1], choices, options);
+        expectSameRanking(tindel::detail::extract(queries[1], choices, options, cancel), expected);
+        expectSameRanking(tindel::detail::extract(prepared[1], choices, options, cancel),
+                          expected);
+        const std::vector<tindel::Score> matrix = tindel::cdist(rows, choices, measure, 2, 3);
+        const std::vector<tindel::Score> fromPrepared =
+            tindel::detail::cdist(prepared, choices, measure, 2, 3, cancel);
+        ASSERT_EQ(fromPrepared.size(), matrix.size());
+        for (std::size_t i = 0; i < matrix.size(); ++i) {
+            EXPECT_EQ(fromPrepared[i].distance, matrix[i].distance);
+            EXPECT_EQ(fromPrepared[i].transposition, matrix[i].transposition);
+            EXPECT_EQ(fromPrepared[i].end, matrix[i].end);
+            EXPECT_EQ(fromPrepared[i].occurrences, matrix[i].occurrences);
+        }
+        flag = true;
+        using tindel::detail::Cancelled;
+        EXPECT_THROW(tindel::detail::extract(queries[1], choices, options, cancel), Cancelled);
+        EXPECT_THROW(tindel::detail::extract(prepared[1], choices, options, cancel), Cancelled);
+        EXPECT_THROW(tindel::detail::cdist(rows, choices, measure, 2, 3, cancel), Cancelled);
+        EXPECT_THROW(tindel::detail::cdist(prepared, choices, measure, 2, 3, cancel), Cancelled);
+    }
+}
+
 // A stream over names: each name is the item's melody written as its first letter's position.
 struct NamedItems {
     std::vector<std::string> names;
