@@ -184,6 +184,25 @@ double workOf(std::span<const Sequence> queries, std::size_t melodies) {
     return symbols * static_cast<double>(melodies) * 64;
 }
 
+// The best of each query over the whole database, read by the library's workers; Ctrl-C stops
+// them between items.
+std::vector<std::vector<Ranked>> rankCollection(const Collection& opened,
+                                                std::span<const Sequence> queries,
+                                                const RankOptions& options) {
+    const std::string path = opened.path();
+    return interruptible(workOf(queries, opened.size()), [&](const detail::Cancel& cancel) {
+        std::atomic<std::size_t> indices{0};
+        detail::CollectionSource source(path, queries, options, true, indices, {}, {});
+        detail::ItemSource items;
+        items.fetch = [&](unsigned worker, const detail::CurrentBar& bar, detail::SourceItem& item) {
+            return !cancel.requested() && source.fetch(worker, bar, item);
+        };
+        std::vector<std::vector<Ranked>> best = detail::rankSource(queries, items, options);
+        detail::stopIfRequested(cancel);
+        return best;
+    });
+}
+
 }  // namespace
 
 bool isCollection(py::handle value) {
@@ -192,21 +211,8 @@ bool isCollection(py::handle value) {
 
 py::list extractFromCollection(Sequence query, py::handle collection, const RankOptions& options) {
     Collection& opened = collection.cast<Collection&>();
-    const std::string path = opened.path();
-    const std::span<const Sequence> queries(&query, 1);
-    const std::vector<Ranked> ranked = interruptible(
-        workOf(queries, opened.size()), [&](const detail::Cancel& cancel) {
-            std::atomic<std::size_t> indices{0};
-            detail::CollectionSource source(path, queries, options, true, indices, {}, {});
-            detail::ItemSource items;
-            items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
-                              detail::SourceItem& item) {
-                return !cancel.requested() && source.fetch(worker, bar, item);
-            };
-            std::vector<Ranked> best = detail::rankSource(queries, items, options).front();
-            detail::stopIfRequested(cancel);
-            return best;
-        });
+    const std::vector<Ranked> ranked =
+        rankCollection(opened, std::span<const Sequence>(&query, 1), options).front();
     py::list best;
     for (const Ranked& each : ranked) {
         const std::optional<std::size_t> index = opened.position(each.name);
@@ -219,21 +225,8 @@ py::list extractFromCollection(Sequence query, py::handle collection, const Rank
 
 py::list rankFromCollection(std::span<const Sequence> queries, py::handle collection,
                             const RankOptions& options) {
-    const Collection& opened = collection.cast<Collection&>();
-    const std::string path = opened.path();
     const std::vector<std::vector<Ranked>> ranked =
-        interruptible(workOf(queries, opened.size()), [&](const detail::Cancel& cancel) {
-            std::atomic<std::size_t> indices{0};
-            detail::CollectionSource source(path, queries, options, true, indices, {}, {});
-            detail::ItemSource items;
-            items.fetch = [&](unsigned worker, const detail::CurrentBar& bar,
-                              detail::SourceItem& item) {
-                return !cancel.requested() && source.fetch(worker, bar, item);
-            };
-            std::vector<std::vector<Ranked>> best = detail::rankSource(queries, items, options);
-            detail::stopIfRequested(cancel);
-            return best;
-        });
+        rankCollection(collection.cast<Collection&>(), queries, options);
     py::list rows;
     for (std::size_t q = 0; q < ranked.size(); ++q)
         for (const Ranked& each : ranked[q]) {
