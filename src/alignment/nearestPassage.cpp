@@ -49,7 +49,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     // transposition whose bound cannot reach the best so far cannot change the result).
     std::vector<int> candidates = transpositionsWithMatches(bounds);
     std::erase_if(candidates, [&](int t) { return lowerBound(t) > limit; });
-    const std::size_t batchSize = detail::passageBatch(m);
+    const std::size_t batchSize = detail::passageWalk(m, n);
     const bool byBound = candidates.size() > batchSize;
     if (byBound) candidates = transpositionsByBound(bounds);
     // The transpositions to compute go through the kernel several at a time; a lone one goes

@@ -447,6 +447,13 @@ std::size_t passageBatch(std::size_t m) {
     return passageRegister(m) * (hasBatchedPassages() ? maxGroups : 1);
 }
 
+std::size_t passageWalk(std::size_t m, std::size_t n) {
+    const std::size_t words = (m + 63) / 64, most = passageBatch(m);
+    return n > (std::size_t{1} << 22) / (most * std::max<std::size_t>(words, 1))
+               ? passageRegister(m)
+               : most;
+}
+
 void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
                       std::size_t n, const int* t, std::size_t count, int k,
                       std::uint8_t* marks, PassageEnd* ends) {

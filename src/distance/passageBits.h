@@ -56,6 +56,12 @@ std::size_t passageBatch(std::size_t m);
 // costs nearly as much as one of twice as many.
 std::size_t passageRegister(std::size_t m);
 
+// How many transpositions to hand to one walk over a text of n symbols: passageBatch(m), but
+// only one register's worth when the walk would be long (its lanes by words by columns over
+// 2^22), since callers check for a request to stop between walks and passageDistancesBatch's
+// caller keeps a row of n distances per lane.
+std::size_t passageWalk(std::size_t m, std::size_t n);
+
 // The most that passageBatch gives, for the callers' arrays.
 constexpr std::size_t passageLanes = 96;
 

@@ -147,7 +147,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         }
     }
     // Several transpositions at a time through the kernel; a lone one with its early stop.
-    const std::size_t batchSize = detail::passageBatch(m);
+    const std::size_t batchSize = detail::passageWalk(m, n);
     for (std::size_t first = 0; first < transpositions.size(); first += batchSize) {
         const std::size_t count = std::min(batchSize, transpositions.size() - first);
         stopIfRequested(cancel);

@@ -88,7 +88,8 @@ std::vector<leastDistance> bitParallelEndsOverTranspositions(
     forMatchingTranspositions(denseSearched(m, matching), [&](int t) { searched.push_back(t); });
     // Several transpositions at a time, lane l's distance at end j in distance[l * n + j]: one
     // unused entry first, so that each lane reads as the dense table's last row does.
-    const std::size_t lanes = passageBatch(static_cast<size_t>(m)), row = static_cast<size_t>(n);
+    const std::size_t row = static_cast<size_t>(n);
+    const std::size_t lanes = passageWalk(static_cast<size_t>(m), row);
     std::vector<int> distance(lanes * row + 1);
     for (std::size_t first = 0; first < searched.size(); first += lanes) {
         stopIfRequested(cancel);
