@@ -64,6 +64,17 @@ std::vector<Ranked> everyScore(const Melody& query, const std::vector<Melody>& i
     return all;
 }
 
+// The options of the rankings compared with everyScore (k 3, as there).
+tindel::RankOptions optionsFor(Measure measure, std::size_t limit, bool prune, int workers) {
+    tindel::RankOptions options;
+    options.measure = measure;
+    options.k = 3;
+    options.limit = limit;
+    options.prune = prune;
+    options.workers = workers;
+    return options;
+}
+
 void expectSameRanking(const std::vector<Ranked>& got, const std::vector<Ranked>& expected) {
     ASSERT_EQ(got.size(), expected.size());
     for (std::size_t i = 0; i < got.size(); ++i)
@@ -91,12 +102,7 @@ TEST(Collections, ExtractIsTheSortedScoresWhateverThePruningAndThreads) {
                     SCOPED_TRACE(std::string(tindel::measureName(measure)) + " limit " +
                                  std::to_string(limit) + " workers " + std::to_string(workers) +
                                  (prune ? " pruned" : ""));
-                    tindel::RankOptions options;
-                    options.measure = measure;
-                    options.k = 3;
-                    options.limit = limit;
-                    options.prune = prune;
-                    options.workers = workers;
+                    const tindel::RankOptions options = optionsFor(measure, limit, prune, workers);
                     expectSameRanking(tindel::extract(query, choices, options), expected);
                     expectSameRanking(tindel::extract(prepared, choices, options), expected);
                 }
@@ -132,12 +138,7 @@ TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
                                      std::to_string(cutoff) + " limit " + std::to_string(limit) +
                                      " workers " + std::to_string(workers) +
                                      (prune ? " pruned" : ""));
-                        tindel::RankOptions options;
-                        options.measure = measure;
-                        options.k = 3;
-                        options.limit = limit;
-                        options.prune = prune;
-                        options.workers = workers;
+                        tindel::RankOptions options = optionsFor(measure, limit, prune, workers);
                         options.cutoff = cutoff;
                         const std::vector<Ranked> expected(
                             within.begin(), limit == 0 || within.size() < limit
