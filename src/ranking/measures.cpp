@@ -14,17 +14,19 @@ namespace tindel::detail {
 namespace {
 
 // The largest d_ID^t with which an item of length n can still rank before bar or tie with it
-// under the global or normalized measure; -1 when no distance can.
-long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n) {
-    if (measure == Measure::global) return bar.distance;
-    // d / (m + n) <= bd / bL, that is d * bL <= bd * (m + n); a bar of two empty sequences
-    // counts as 0.
+// under the global or normalized measure (with strict, rank before it); -1 when no distance can.
+long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n,
+                        bool strict) {
+    if (measure == Measure::global) return bar.distance - (strict ? 1 : 0);
+    // d / (m + n) <= bd / bL, that is d * bL <= bd * (m + n) (with strict, d * bL < bd * (m + n));
+    // two empty sequences count as 0, which only a bar above 0 lets through strictly.
     const unsigned long long length = m + n;
     const unsigned long long barLength = bar.queryLength + bar.itemLength;
-    if (length == 0) return 0;
-    if (barLength == 0) return 0;
-    return static_cast<long long>(static_cast<unsigned long long>(bar.distance) * length /
-                                  barLength);
+    const unsigned long long most = static_cast<unsigned long long>(bar.distance) * length;
+    if (length == 0) return strict && (barLength == 0 || bar.distance == 0) ? -1 : 0;
+    if (barLength == 0) return strict ? -1 : 0;
+    if (!strict) return static_cast<long long>(most / barLength);
+    return most == 0 ? -1 : static_cast<long long>((most - 1) / barLength);
 }
 
 Score lengths(std::size_t m, std::size_t n) {
@@ -62,14 +64,14 @@ Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
 }
 
 std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar,
+                                 const RankOptions& options, const Score* bar, bool strict,
                                  const detail::Cancel& cancel) {
     if (!options.prune) return unprunedGlobal(query, item);
     const std::size_t m = query.sequence.size(), n = item.size();
     // d = m + n - 2 lcs <= limit needs lcs >= (m + n - limit) / 2, rounded up.
     std::size_t minLcs = 0;
     if (bar != nullptr) {
-        const long long limit = distanceLimit(*bar, options.measure, m, n);
+        const long long limit = distanceLimit(*bar, options.measure, m, n, strict);
         if (limit < 0) return std::nullopt;
         const long long needed = static_cast<long long>(m + n) - limit;
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
@@ -104,14 +106,15 @@ Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cu
 }
 
 std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence item,
-                                      const RankOptions& options, const Score* bar,
+                                      const RankOptions& options, const Score* bar, bool strict,
                                       const detail::Cancel& cancel) {
     const std::size_t m = query.sequence.size(), n = item.size();
     const int k = options.k;
     Score score = lengths(m, n);
     score.distance = -1;
     // No more occurrences than end positions.
-    if (options.prune && bar != nullptr && n < bar->occurrences) return std::nullopt;
+    if (options.prune && bar != nullptr && n < bar->occurrences + (strict ? 1 : 0))
+        return std::nullopt;
     if (k < 0 || n == 0) return score;
     if (static_cast<long long>(k) >= static_cast<long long>(m)) {
         // Deleting all of the query costs m: every end position is an occurrence, and the
@@ -183,24 +186,25 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
 }  // namespace
 
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar,
+                                 const RankOptions& options, const Score* bar, bool strict,
                                  const detail::Cancel& cancel) {
     if (!options.prune) bar = nullptr;
     switch (options.measure) {
         case Measure::local: {
-            const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
+            const int cutoff = bar == nullptr ? INT_MAX : bar->distance - (strict ? 1 : 0);
+            if (cutoff < 0) return std::nullopt;
             Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
             withStart(local, query, item);
             return local;
         }
         case Measure::occurrences:
-            return occurrencesScore(query, item, options, bar, cancel);
+            return occurrencesScore(query, item, options, bar, strict, cancel);
         case Measure::global:
         case Measure::normalized:
             break;
     }
-    return globalScore(query, item, options, bar, cancel);
+    return globalScore(query, item, options, bar, strict, cancel);
 }
 
 }  // namespace tindel::detail
