@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -340,25 +342,68 @@ symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
     return counts;
 }
 
+symbolHistogram histogramOf(const std::uint8_t* s, std::size_t n) {
+    symbolHistogram histogram;
+    histogram.counts.fill(0);
+    int lowest = symbols, highest = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int x = s[i];
+        ++histogram.counts[x];
+        lowest = std::min(lowest, x);
+        highest = std::max(highest, x);
+    }
+    if (n > 0) histogram.lowest = lowest, histogram.highest = highest;
+    return histogram;
+}
+
+symbolList listSymbols(const symbolCounts& counts) {
+    symbolList list;
+    for (int c = 0; c < symbols; ++c)
+        if (counts[c] != 0) {
+            list.symbol[list.size] = static_cast<std::uint8_t>(c);
+            list.count[list.size++] = static_cast<std::uint32_t>(counts[c]);
+        }
+    return list;
+}
+
+boundsRange histogramBoundsOf(const symbolList& a, const symbolCounts& countB, int lowestB,
+                              int highestB) {
+    boundsRange range;
+    if (a.size == 0 || highestB < lowestB) return range;
+    // Under t = x - c the symbol c of a meets x of b: bound[x - c - first], which for one c runs
+    // over b's range contiguously (zero counts included), so the sums go without any gather.
+    const int highestA = a.symbol[a.size - 1], lowestA = a.symbol[0];
+    const std::size_t spanB = static_cast<std::size_t>(highestB - lowestB) + 1;
+    range.first = lowestB - highestA;
+    range.size = spanB + static_cast<std::size_t>(highestA - lowestA);
+    std::fill(range.bound.begin(), range.bound.begin() + static_cast<std::ptrdiff_t>(range.size),
+              0u);
+    std::array<std::uint32_t, symbols> countsB;
+    for (std::size_t x = 0; x < spanB; ++x)
+        countsB[x] = static_cast<std::uint32_t>(
+            std::min<std::size_t>(countB[static_cast<std::size_t>(lowestB) + x], UINT32_MAX));
+    for (std::size_t s = 0; s < a.size; ++s) {
+        std::uint32_t* row = range.bound.data() + (highestA - a.symbol[s]);
+        const std::uint32_t count = a.count[s];
+        for (std::size_t x = 0; x < spanB; ++x) row[x] += std::min(count, countsB[x]);
+    }
+    return range;
+}
+
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB) {
-    // Summed over the pairs of symbols present (ca in a, cb in b, t = cb - ca) rather than over
-    // every c for every t: melodies use a few dozen symbols, and the ranking calls this per item.
-    // The symbols present and their counts go into fixed arrays first, so that the pairs run
-    // over two short dense lists, with nothing allocated.
-    std::array<int, symbols> inA, inB;
-    std::array<std::size_t, symbols> countsA, countsB;
-    std::size_t sizeA = 0, sizeB = 0;
-    for (int c = 0; c < symbols; ++c) {
-        if (countA[c] != 0) inA[sizeA] = c, countsA[sizeA++] = countA[c];
-        if (countB[c] != 0) inB[sizeB] = c, countsB[sizeB++] = countB[c];
-    }
+    // Over the pairs of symbols present rather than over every c for every t: melodies use a
+    // few dozen symbols, and the ranking calls this per item.
+    int lowestB = 0, highestB = -1;
+    for (int c = 0; c < symbols; ++c)
+        if (countB[c] != 0) {
+            if (highestB < 0) lowestB = c;
+            highestB = c;
+        }
+    const boundsRange range = histogramBoundsOf(listSymbols(countA), countB, lowestB, highestB);
     transpositionBounds bounds{};
-    for (std::size_t a = 0; a < sizeA; ++a) {
-        // The slots of cb - ca for every cb, from the slot of -ca on.
-        std::size_t* row = bounds.data() + transpositionSlot(-inA[a]);
-        const std::size_t count = countsA[a];
-        for (std::size_t b = 0; b < sizeB; ++b) row[inB[b]] += std::min(count, countsB[b]);
-    }
+    for (std::size_t i = 0; i < range.size; ++i)
+        bounds[static_cast<std::size_t>(transpositionSlot(range.first + static_cast<int>(i)))] =
+            range.bound[i];
     return bounds;
 }
 
