@@ -91,6 +91,10 @@ std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
 // meets the best early can stop at the first bound that cannot beat it.
 std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
 
+// Both from the bounds over the range that can match (histogramBoundsOf).
+std::vector<int> transpositionsWithMatches(const boundsRange& bounds);
+std::vector<int> transpositionsByBound(const boundsRange& bounds);
+
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair
 // matches. Transpositions whose histogram bound is below minLcs, or cannot beat the best found so
@@ -106,9 +110,9 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
                                   std::size_t n, std::size_t minLcs = 0,
                                   const tindel::detail::Cancel& cancel = {});
 
-// The same from a's symbol counts and masks (countSymbols, makeBitMasks of a[0..m)), built once
-// for many b.
-bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+// The same from a's symbols and masks (listSymbols of its countSymbols, makeBitMasks of
+// a[0..m)), built once for many b.
+bestTransposition bitParallelBest(const symbolList& symbolsA, const bitMasks& masks,
                                   std::size_t m, const std::uint8_t* b, std::size_t n,
                                   std::size_t minLcs = 0,
                                   const tindel::detail::Cancel& cancel = {});

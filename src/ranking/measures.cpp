@@ -40,9 +40,9 @@ Score lengths(std::size_t m, std::size_t n) {
 Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
     const std::size_t m = query.sequence.size(), n = item.size();
     bestTransposition best{0, 0};
-    const symbolCounts counts = countSymbols(item.data(), n);
-    const std::vector<int> matched =
-        transpositionsWithMatches(histogramBounds(query.counts, counts));
+    const symbolHistogram histogram = histogramOf(item.data(), n);
+    const std::vector<int> matched = transpositionsWithMatches(histogramBoundsOf(
+        query.symbols, histogram.counts, histogram.lowest, histogram.highest));
     // Several transpositions at a time in lanes, each LCS in full.
     for (std::size_t first = 0; first < matched.size(); first += lcsLanes) {
         const std::size_t count = std::min(lcsLanes, matched.size() - first);
@@ -77,7 +77,7 @@ std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs, cancel);
+        bitParallelBest(query.symbols, query.masks, m, item.data(), n, minLcs, cancel);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
@@ -128,14 +128,19 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     // Exact, so taken with or without prune.
     if (!passageMayBeWithin(query.shapes, m, item.data(), n, k)) return score;
     std::vector<std::uint8_t> marks(n, 0);
-    const symbolCounts itemCounts = countSymbols(item.data(), n);
-    const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
+    const symbolHistogram histogram = histogramOf(item.data(), n);
+    const symbolCounts& itemCounts = histogram.counts;
+    const boundsRange bounds =
+        histogramBoundsOf(query.symbols, itemCounts, histogram.lowest, histogram.highest);
+    const auto boundOf = [&](int t) {
+        return static_cast<long long>(bounds.bound[static_cast<std::size_t>(t - bounds.first)]);
+    };
     std::vector<int> transpositions;
     if (options.prune) {
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
         // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
-            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            const long long bound = boundOf(t);
             if (static_cast<long long>(m) - bound > k) break;
             const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
@@ -145,7 +150,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // The kernel's own stop before its first column: no passage under t comes within k when
         // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
         for (const int t : transpositionsWithMatches(bounds)) {
-            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            const long long bound = boundOf(t);
             if (static_cast<long long>(m) - bound <= k) transpositions.push_back(t);
         }
     }
@@ -158,7 +163,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
             const detail::PassageCounts counts{&query.counts, &itemCounts,
-                                               bounds[transpositionSlot(batch[0])]};
+                                               static_cast<std::size_t>(boundOf(batch[0]))};
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {

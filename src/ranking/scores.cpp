@@ -81,10 +81,4 @@ int compareRanked(const Ranked& a, const Ranked& b, Measure measure) {
     return detail::compareTies(a.name, a.index, b.name, b.index);
 }
 
-int detail::compareTies(const std::string& nameA, std::size_t indexA, const std::string& nameB,
-                        std::size_t indexB) {
-    if (nameA != nameB) return nameA < nameB ? -1 : 1;
-    return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
-}
-
 }  // namespace tindel

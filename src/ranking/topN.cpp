@@ -32,10 +32,6 @@ std::optional<Ranked> barItem(const TopN& top) {
     return top.kept.front();
 }
 
-bool losesTie(const Ranked& kept, const std::string& name, std::size_t index) {
-    return compareTies(name, index, kept.name, kept.index) > 0;
-}
-
 std::optional<Score> cutoffBar(const RankOptions& options) {
     if (!options.cutoff) return std::nullopt;
     const double cutoff = *options.cutoff;
