@@ -98,8 +98,17 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         }
         count = 0;
     };
+    // A run from the first candidate to the last in one walk, unless the candidates alone take
+    // fewer registers of lanes (a register's columns cost more than the set-up that the run
+    // saves).
+    const std::size_t lanes = detail::passageRegister(m);
+    const auto registers = [&](std::size_t transpositions) {
+        return (transpositions + lanes - 1) / lanes;
+    };
     if (!byBound && candidates.size() > 1 &&
-        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize) {
+        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize &&
+        registers(static_cast<std::size_t>(candidates.back() - candidates.front()) + 1) <=
+            registers(candidates.size())) {
         // One walk over the run from the first candidate to the last.
         for (int t = candidates.front(); t <= candidates.back(); ++t) {
             wanted[count] = false;
