@@ -36,8 +36,8 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     if (prune && cutoff < best.distance &&
         !passageMayBeWithin(pattern.shapes, m, text.data(), n, cutoff))
         return best;
-    // The item's side of the bounds in one pass, and the bounds of the transpositions that can
-    // match at all; nothing allocated per item.
+    // The item's side of the bounds (its counts and range of symbols), and the bounds of the
+    // transpositions that can match at all; nothing allocated per item.
     const symbolHistogram histogram = histogramOf(text.data(), n);
     const symbolCounts& textCounts = histogram.counts;
     const boundsRange bounds =

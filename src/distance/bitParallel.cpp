@@ -361,14 +361,14 @@ symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
 
 symbolHistogram histogramOf(const std::uint8_t* s, std::size_t n) {
     symbolHistogram histogram;
-    histogram.counts.fill(0);
-    int lowest = symbols, highest = -1;
+    // The least and greatest apart from the counts: a loop of its own runs many bytes per step.
+    std::uint8_t lowest = UINT8_MAX, highest = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        const int x = s[i];
-        ++histogram.counts[x];
-        lowest = std::min(lowest, x);
-        highest = std::max(highest, x);
+        lowest = std::min(lowest, s[i]);
+        highest = std::max(highest, s[i]);
     }
+    histogram.counts.fill(0);
+    for (std::size_t i = 0; i < n; ++i) ++histogram.counts[s[i]];
     if (n > 0) histogram.lowest = lowest, histogram.highest = highest;
     return histogram;
 }

@@ -48,7 +48,7 @@ using symbolCounts = std::array<std::size_t, 256>;
 symbolCounts countSymbols(const std::uint8_t* s, std::size_t n);
 
 // The symbol counts of s[0..n) (countSymbols) with its least and greatest symbol (lowest 0 and
-// highest -1 when n is 0), in one pass (only read).
+// highest -1 when n is 0), found together (only read).
 struct symbolHistogram {
     symbolCounts counts;
     int lowest = 0, highest = -1;
