@@ -42,9 +42,12 @@ constexpr std::size_t queueLimit = 64;
 constexpr std::size_t pathsPerTake = 32;
 constexpr std::size_t resultsPerChunk = 256;
 constexpr std::size_t maxStoredNotes = 1000000000;
-// The log beyond which the writer checkpoints it itself, so that the next batch writes it from
-// its start again instead of growing it.
-constexpr off_t walLimit = off_t{256} << 20;
+// The log (in frames, of a page each: 256 MiB of 4 KiB pages) beyond which the writer
+// checkpoints it itself, so that the next batch writes it from its start again instead of
+// growing it. Counted after each commit by the hook of the writer's connection: the file's
+// size does not shrink when the log starts again, and once past the limit it had the writer
+// checkpoint after every batch, serially, not the checkpointer beside it.
+constexpr int walLimitFrames = 65536;
 
 // A row of the database as a reader found it by its path.
 struct Known {
@@ -364,11 +367,6 @@ private:
     std::thread thread_;
 };
 
-off_t fileSize(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
-}
-
 }  // namespace
 
 BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& callbacks) {
@@ -543,7 +541,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     BuildCounts counts;
     try {
         // Checkpoints on their own thread while the writer writes.
-        database.exec("PRAGMA wal_autocheckpoint = 0");
+        database.watchLog();
         // A batch's pages held until its commit rather than spilled to the log and read back.
         database.exec("PRAGMA cache_size = -65536");
         std::optional<Checkpointer> checkpointer;
@@ -596,7 +594,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 writes = 0;
                 batch = std::min(writesPerBatch, 2 * batch);
                 checkpointer->request();
-                if (fileSize(request.database + "-wal") > walLimit)
+                if (database.logFrames() > walLimitFrames)
                     database.exec("PRAGMA wal_checkpoint(PASSIVE)");
             }
         }
