@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -209,6 +210,14 @@ struct Writer {
     ShapeEncoder shapes;
     // The ids of the rows this run has met (found by their paths, written or added).
     std::vector<bool> seen;
+    // The summaries of the melodies written since the last flush, written at the flush in
+    // the order of their table: (length, id) in the walk's order would descend the tree to
+    // some 150 places in turn, at 1.5 times the cost.
+    struct PendingSummary {
+        std::int64_t length, id;
+        std::vector<std::uint8_t> histogram;
+    };
+    std::vector<PendingSummary> summaries;
 
     Writer(Database& database, std::string midiColumn)
         : database(database), midiColumn(std::move(midiColumn)) {}
@@ -227,9 +236,17 @@ struct Writer {
         return at < seen.size() && seen[at];
     }
 
-    // Writes the changes to the counts, in the transaction about to be committed, so that the
-    // counts always agree with the rows; and the block of shape postings of its melodies.
+    // Writes the summaries and the changes to the counts, in the transaction about to be
+    // committed, so that the counts always agree with the rows; and the block of shape
+    // postings of its melodies.
     void flushCounts() {
+        std::sort(summaries.begin(), summaries.end(),
+                  [](const PendingSummary& a, const PendingSummary& b) {
+                      return a.length != b.length ? a.length < b.length : a.id < b.id;
+                  });
+        for (const PendingSummary& each : summaries)
+            putSummary.bind(1, each.length).bind(2, each.id).bindBlob(3, each.histogram).run();
+        summaries.clear();
         addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
         addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
         melodies = skipped = 0;
@@ -284,7 +301,7 @@ struct Writer {
         ++(good ? melodies : skipped);
         if (!good) return true;
         putNotes.bind(1, id).bindBlob(2, result.notes).run();
-        putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
+        summaries.push_back({length, id, std::move(result.histogram)});
         shapes.add(id, std::move(result.notes));
         return true;
     }
