@@ -187,18 +187,24 @@ private:
 struct Writer {
     Database& database;
     std::string midiColumn;
+    // A path is written once: a new row's path is looked for first, among the rows added in
+    // this run (the reader looked among the others).
+    Statement findPath{database, "SELECT 1 FROM melodies WHERE hash = ? AND path = ?"};
     Statement insertMelody{database,
-                           "INSERT INTO melodies (path, size, mtime, choice, length, reason) "
-                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING"};
+                           "INSERT INTO melodies (path, hash, size, mtime, choice, length, reason, "
+                           "notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"};
     Statement updateMelody{database,
                            "UPDATE melodies SET size = ?, mtime = ?, choice = ?, length = ?, "
-                           "reason = ? WHERE id = ?"};
+                           "reason = ?, notes = ? WHERE id = ?"};
     Statement deleteMelody{database, "DELETE FROM melodies WHERE id = ?"};
-    Statement putNotes{database, "INSERT OR REPLACE INTO notes (id, notes) VALUES (?, ?)"};
-    Statement deleteNotes{database, "DELETE FROM notes WHERE id = ?"};
-    Statement putSummary{database,
-                         "INSERT OR REPLACE INTO summaries (length, id, histogram) "
-                         "VALUES (?, ?, ?)"};
+    // A summary of a new row, or of a melody whose length changed (its old one deleted), is
+    // inserted; one of the same length replaces its old one: a plain insert descends the tree
+    // once, not twice.
+    Statement insertSummary{database,
+                            "INSERT INTO summaries (length, id, histogram) VALUES (?, ?, ?)"};
+    Statement replaceSummary{database,
+                             "INSERT OR REPLACE INTO summaries (length, id, histogram) "
+                             "VALUES (?, ?, ?)"};
     Statement deleteSummary{database, "DELETE FROM summaries WHERE length = ? AND id = ?"};
 
     Statement addCount{database,
@@ -216,6 +222,7 @@ struct Writer {
     struct PendingSummary {
         std::int64_t length, id;
         std::vector<std::uint8_t> histogram;
+        bool replaces;  // the melody's summary of the same length
     };
     std::vector<PendingSummary> summaries;
 
@@ -244,8 +251,10 @@ struct Writer {
                   [](const PendingSummary& a, const PendingSummary& b) {
                       return a.length != b.length ? a.length < b.length : a.id < b.id;
                   });
-        for (const PendingSummary& each : summaries)
-            putSummary.bind(1, each.length).bind(2, each.id).bindBlob(3, each.histogram).run();
+        for (const PendingSummary& each : summaries) {
+            Statement& put = each.replaces ? replaceSummary : insertSummary;
+            put.bind(1, each.length).bind(2, each.id).bindBlob(3, each.histogram).run();
+        }
         summaries.clear();
         addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
         addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
@@ -253,33 +262,48 @@ struct Writer {
         shapes.write(database);
     }
 
-    // Drops what the index and the notes held for a known row.
+    // Drops what the index held for a known row.
     void forget(const Known& known) {
         --(known.bad ? skipped : melodies);
         if (known.bad) return;
-        deleteNotes.bind(1, known.id).run();
         deleteSummary.bind(1, known.length).bind(2, known.id).run();
+    }
+
+    // Whether path is stored already (added earlier in this run).
+    bool stored(const std::string& path, std::int64_t hash) {
+        findPath.bind(1, hash).bind(2, path);
+        const bool found = findPath.step();
+        findPath.reset();
+        return found;
     }
 
     // Writes result over its known row, or as a new row; false when the new row's path is
     // stored already (added earlier in this run), and nothing was written. A melody written
-    // over a melody replaces its notes and its summary in place, so that a changed file
-    // touches as few pages as it can. The notes then go on to the shape postings.
+    // over a melody replaces its row (with the notes) and its summary in place, so that a
+    // changed file touches as few pages as it can. The notes then go on to the shape postings.
     bool write(Result& result) {
         const bool good = result.kind == Result::melody;
         const auto length = static_cast<std::int64_t>(result.notes.size());
         const Known* known = result.known ? &*result.known : nullptr;
         Statement& row = known != nullptr ? updateMelody : insertMelody;
         int at = 1;
-        if (known == nullptr) row.bind(at++, result.path);
+        if (known == nullptr) {
+            const std::int64_t hash = pathHash(result.path);
+            if (stored(result.path, hash)) return false;
+            row.bind(at++, result.path);
+            row.bind(at++, hash);
+        }
         row.bind(at++, result.size);
         row.bind(at++, result.mtime);
         row.bind(at++, std::string_view(result.midi ? midiColumn.c_str() : rawChoiceColumn));
         row.bind(at++, length);
-        if (good)
+        if (good) {
             row.bindNull(at++);
-        else
+            row.bindBlob(at++, result.notes);
+        } else {
             row.bind(at++, result.reason);
+            row.bindNull(at++);
+        }
         std::int64_t id;
         if (known != nullptr) {
             if (good && !known->bad) {
@@ -294,14 +318,13 @@ struct Writer {
             id = known->id;
         } else {
             row.run();
-            if (database.changes() == 0) return false;
             id = database.lastInsertId();
             meet(id);
         }
         ++(good ? melodies : skipped);
         if (!good) return true;
-        putNotes.bind(1, id).bindBlob(2, result.notes).run();
-        summaries.push_back({length, id, std::move(result.histogram)});
+        const bool replaces = known != nullptr && !known->bad && known->length == length;
+        summaries.push_back({length, id, std::move(result.histogram), replaces});
         shapes.add(id, std::move(result.notes));
         return true;
     }
@@ -438,7 +461,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     const auto lookUp = [&](Result& result, const std::string& path,
                             std::optional<Statement>& lookup) {
         if (!lookup) return false;
-        lookup->bind(1, path);
+        lookup->bind(1, pathHash(path)).bind(2, path);
         bool same = false;
         if (lookup->step()) {
             result.known = Known{lookup->integer(0), lookup->integer(1), lookup->integer(2),
@@ -506,7 +529,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 connection->exec("PRAGMA cache_size = -2048");
                 lookup.emplace(*connection,
                                "SELECT id, size, mtime, length, choice, reason FROM melodies "
-                               "WHERE path = ?");
+                               "WHERE hash = ? AND path = ?");
             }
             // An entry that the walk passes over, recorded with its reason.
             const SkipEntry skip = [&](const std::string& path, const std::string& reason) {

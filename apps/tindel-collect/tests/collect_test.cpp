@@ -473,7 +473,7 @@ TEST(TindelCollect, ABadDatabaseIsRefusedInOneLineAndLeftAlone) {
         {(folder / "empty.db").string(), "tindel-collect: '" + (folder / "empty.db").string() +
                                              "' is not a tindel database\n"},
         {newer, "tindel-collect: '" + newer +
-                    "' holds a collection of schema version 99, newer than the 2 this tindel "
+                    "' holds a collection of schema version 99, newer than the 3 this tindel "
                     "reads\n"},
         {(folder / "missing" / "x.db").string(),
          "tindel-collect: cannot write the database '" + (folder / "missing" / "x.db").string() +
@@ -503,7 +503,7 @@ TEST(TindelCollect, ABadDatabaseIsRefusedInOneLineAndLeftAlone) {
     const Outcome newerRanked = rank({items + "/a.pitch", newer});
     EXPECT_EQ(newerRanked.status, 2);
     EXPECT_EQ(newerRanked.err, "tindel-rank: '" + newer +
-                                   "' holds a collection of schema version 99, newer than the 2 "
+                                   "' holds a collection of schema version 99, newer than the 3 "
                                    "this tindel reads\n");
 }
 
