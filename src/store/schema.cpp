@@ -143,14 +143,29 @@ void moveNotesIntoRows(Database& database) {
 
 }  // namespace
 
-std::int64_t pathHash(std::string_view path) {
-    // FNV-1a, 64 bits: the same on every machine, as the files it is stored in.
+namespace {
+
+// FNV-1a, 64 bits: the same on every machine, as the files it is stored in.
+std::uint64_t fnv1a(std::string_view bytes) {
     std::uint64_t hash = 0xcbf29ce484222325;
-    for (const char c : path) {
+    for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3;
     }
-    return static_cast<std::int64_t>(hash);
+    return hash;
+}
+
+}  // namespace
+
+std::int64_t pathHash(std::string_view path) {
+    // The folder's hash above the name's, so that the files of a folder, which the walk meets
+    // together, are neighbours in the index: a batch writes a few of its pages, and the lookups
+    // of a reader's take of paths read a few.
+    constexpr std::uint64_t nameBits = (std::uint64_t{1} << 24) - 1;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return static_cast<std::int64_t>((fnv1a(folder) & ~nameBits) | (fnv1a(name) & nameBits));
 }
 
 int schemaVersion(Database& database) {
