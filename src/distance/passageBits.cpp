@@ -18,7 +18,7 @@ namespace {
 constexpr int symbols = 256;
 
 // The table's vertical deltas D[i][j] - D[i - 1][j], each -1, 0 or +1, with a delta of -1 as a
-// set bit of negative and +1 as a set bit of positive, bit i - 1 for row i.
+// set bit of negative and anything but +1 as a set bit of notPositive, bit i - 1 for row i.
 //
 // One column step, for the rows of one word. With v the delta left of a cell and h the
 // horizontal delta D[i - 1][j] - D[i - 1][j - 1] above it, the cell's own deltas are, writing
@@ -28,10 +28,17 @@ constexpr int symbols = 256;
 //   v =  0        v' = min(c, 1), c' = max(c - 1, 0)
 //   v = +1        v' = +1, c' = c
 // Row 0 hands down c = 1 (its horizontal deltas are 0). The two bits of c, "c >= 2" (two) and
-// "c >= 1" (one), are carry chains, each resolved by one addition: two starts at a match with
-// v = +1 and runs up through rows of v = +1; one starts at a match with v >= 0 or where two
-// arrives at a row of v = 0, and runs up through rows of v = +1. The carries between words are
-// passed in and out.
+// "c < 1" (notOne), are carry chains, each resolved by one subtraction or addition:
+// - two starts at a match with v = +1 and runs up through rows of v = +1: the borrows of
+//   notPositive - (match & positive).
+// - one starts at a match with v >= 0 or where two arrives at a row of v >= 0, and runs up
+//   through rows of v = +1 (where two arrives at a +1 row, one arrives too). Its complement
+//   notOne starts at a row of notStart (where one does not start) that is not +1, and runs up
+//   through the +1 rows of notStart: the carries of notStart + (notStart & notPositive).
+// Row 0's c = 1 is a 0 of notOne coming in, so neither chain needs a constant, and the carry out
+// of a word's top bit is the chain's bit there: one bit per chain passes from word to word. Rows
+// that stay +1 and never match (pad rows below the pattern, the last word's rows above it) pass
+// c = 1 up unchanged and stay +1.
 // The same step for four transpositions at once, one per 64-bit lane (GCC's vector types, which
 // the four-lane functions below compile to AVX2): the formulas are written once, for both.
 // Patterns of at most 16 or 32 symbols take 16 or 8 narrower lanes.
@@ -42,53 +49,43 @@ using Ints64 = std::int64_t __attribute__((vector_size(32)));
 using Ints32 = std::int32_t __attribute__((vector_size(32)));
 using Ints16 = std::int16_t __attribute__((vector_size(32)));
 
+// The chains' bits out of the top row of the word below, 0 into the first word.
 template <typename Word>
 struct Chains {
-    Word twoCarry, oneCarry;  // the additions' carries into the next word
-    Word twoIn, oneIn;        // the chains' bits handed to the next word's row
+    Word two, notOne;
 };
 
 template <typename Word>
 inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
-    const Word zero = Word{} & 0, one = zero + 1;
-    chains = {zero, one, zero, one};
+    const Word zero = Word{} & 0;
+    chains = {zero, zero};
 }
 
-// Sets sum to x + y + carry, leaving the carry out of the top bit in carry (0 or 1). (Results
-// by reference: a 256-bit value returned from a function outside AVX2 code changes the ABI.)
-template <typename Word, int top>
-inline __attribute__((always_inline)) void addWithCarry(const Word& x, const Word& y, Word& carry,
-                                                        Word& sum) {
-    sum = x + y + carry;
-    carry = ((x & y) | ((x | y) & ~sum)) >> top;
-}
-
-// One word of one column: updates positive and negative from match and returns the chains'
-// bits out of each row (the deficit c' handed down) as two and one. top is the word's top bit.
+// One word of one column: updates notPositive and negative from match (and its complement,
+// notMatch) and returns the chains' bits out of each row as two and notOne. top is the word's
+// top bit. (Results by reference: a 256-bit value returned from a function outside AVX2 code
+// changes the ABI.)
 template <typename Word, int top = 63>
-inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
-                                                    Chains<Word>& chains, Word& two, Word& one) {
-    const Word vp = positive, vn = negative;
-    // A chain's start lies inside its span (vp), so a row of vp that the start does not hold
-    // has the chain's carry exactly where the sum's bit is 0: the chain is start | (vp & ~sum).
-    const Word startTwo = vp & match;
-    Word sumTwo, sumOne;
-    addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
-    two = startTwo | (vp & ~sumTwo);
-    const Word twoAbove = (two << 1) | chains.twoIn;
-    chains.twoIn = two >> top;
-    // Rows that are neither a match nor -1 nor +1 (a mismatch with v = 0) are those outside
-    // minusMatchOrPlus.
+inline __attribute__((always_inline)) void stepWord(Word& notPositive, Word& negative,
+                                                    const Word& match, const Word& notMatch,
+                                                    Chains<Word>& chains, Word& two,
+                                                    Word& notOne) {
+    const Word vnp = notPositive, vn = negative;
+    // Within +1 rows a borrow passes a row whose difference bit is 1, starts at a start and
+    // ends at the first row that is not +1.
+    const Word startTwo = match & ~vnp;
+    const Word difference = vnp - startTwo - chains.two;
+    two = (match | difference) & ~vnp;
+    const Word twoAbove = (two << 1) | chains.two;
+    chains.two = two >> top;
+    const Word notStart = vn | (notMatch & ~twoAbove);
+    const Word sum = notStart + (notStart & vnp) + chains.notOne;
+    notOne = notStart & ~(sum & ~vnp);
+    const Word notOneAbove = (notOne << 1) | chains.notOne;
+    chains.notOne = notOne >> top;
     const Word minusOrMatch = match | vn;
-    const Word minusMatchOrPlus = minusOrMatch | vp;
-    const Word startOne = (match & ~vn) | (twoAbove & ~minusMatchOrPlus);
-    const Word spanOne = vp | startOne;
-    addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
-    one = startOne | (vp & ~sumOne);
-    const Word oneAbove = (one << 1) | chains.oneIn;
-    chains.oneIn = one >> top;
-    positive = (minusOrMatch & twoAbove) | (oneAbove & ~minusMatchOrPlus) | (vp & ~match);
-    negative = minusOrMatch & ~oneAbove;
+    negative = minusOrMatch & notOneAbove;
+    notPositive = (minusOrMatch | (vnp & notOneAbove)) & ~twoAbove;
 }
 
 // Walks the columns of b under t, calling visit(j, distance) with the last row's value at each
@@ -102,32 +99,33 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
     int distance = static_cast<int>(m);
     if constexpr (single) {
         // The whole column in two registers; a symbol outside 0..255 under t takes mask 0.
-        std::uint64_t positive = ~std::uint64_t{0}, negative = 0;
+        std::uint64_t notPositive = 0, negative = 0;
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t inRange =
                 std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
+            const std::uint64_t match = bits[c % symbols] & inRange;
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two, one;
-            stepWord(positive, negative, bits[c % symbols] & inRange, chains, two, one);
-            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
-                        static_cast<int>((one >> lastBit) & 1);
+            std::uint64_t two, notOne;
+            stepWord(notPositive, negative, match, ~match, chains, two, notOne);
+            distance += static_cast<int>((notOne >> lastBit) & 1) -
+                        static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
         }
     } else {
-        std::vector<std::uint64_t> positive(words, ~std::uint64_t{0}), negative(words, 0);
+        std::vector<std::uint64_t> notPositive(words, 0), negative(words, 0);
         const std::vector<std::uint64_t> none(words, 0);
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t* match = c < symbols ? bits + c * words : none.data();
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two = 0, one = 0;
+            std::uint64_t two = 0, notOne = 0;
             for (std::size_t w = 0; w <= lastWord; ++w)
-                stepWord(positive[w], negative[w], match[w], chains, two, one);
-            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
-                        static_cast<int>((one >> lastBit) & 1);
+                stepWord(notPositive[w], negative[w], match[w], ~match[w], chains, two, notOne);
+            distance += static_cast<int>((notOne >> lastBit) & 1) -
+                        static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
         }
     }
@@ -181,7 +179,9 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     const auto [low, high] = std::minmax_element(b, b + n);
     const int lowest = *low, highest = *high, span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
+    // Each mask's complement lies size elements after it.
     std::unique_ptr<Element[]> table;
+    std::size_t size;
     bool consecutive = true;
     for (std::size_t l = 1; l < count; ++l)
         consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
@@ -191,7 +191,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         // highest - t[0] down, read from position highest - x on. Built in time span + width,
         // not span * width.
         const std::size_t length = static_cast<std::size_t>(span) + width - 1;
-        table.reset(new Element[words * length]);
+        size = words * length;
+        table.reset(new Element[2 * size]);
         for (std::size_t w = 0; w < words; ++w)
             for (std::size_t i = 0; i < length; ++i) {
                 const long long c =
@@ -206,7 +207,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         std::array<bool, symbols> present{};
         for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
         const std::size_t stride = words * width;
-        table.reset(new Element[static_cast<std::size_t>(span) * stride]);
+        size = static_cast<std::size_t>(span) * stride;
+        table.reset(new Element[2 * size]);
         for (int x = lowest; x <= highest; ++x) {
             if (!present[x]) continue;
             Element* row = &table[static_cast<std::size_t>(x - lowest) * stride];
@@ -221,17 +223,18 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         offset = -static_cast<std::ptrdiff_t>(lowest) * static_cast<std::ptrdiff_t>(stride);
         xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
+    for (std::size_t i = 0; i < size; ++i) table[size + i] = static_cast<Element>(~table[i]);
     const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
     using Signed = std::make_signed_t<Element>;
     Ints d[groups], best[groups], active[groups];
-    Word positive[groups], negative[groups];
+    Word notPositive[groups], negative[groups];
 #pragma GCC unroll 8
     for (std::size_t g = 0; g < groups; ++g) {
         d[g] = Ints{} + static_cast<Signed>(m);
         best[g] = d[g] + 1;
         active[g] = Ints{} & 0;
-        positive[g] = Word{} | static_cast<Element>(~Element{0});
+        notPositive[g] = Word{} & 0;
         negative[g] = Word{} & 0;
     }
     for (std::size_t l = 0; l < count; ++l) active[l / lanes][l % lanes] = -1;
@@ -244,7 +247,7 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         // Word w of group g at 2 * (w * groups + g), its negative after it.
         state.reset(new Word[2 * words * groups]);
         for (std::size_t i = 0; i < words * groups; ++i) {
-            state[2 * i] = positive[0];
+            state[2 * i] = notPositive[0];
             state[2 * i + 1] = negative[0];
         }
     }
@@ -260,34 +263,38 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         for (std::size_t j = first; j < last; ++j) {
             const Element* masksOf = table.get() + (offset + b[j] * xStep);
             Chains<Word> chains[groups];
-            Word two[groups], one[groups];
+            Word two[groups], notOne[groups];
 #pragma GCC unroll 8
             for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
             if constexpr (single) {
 #pragma GCC unroll 8
                 for (std::size_t g = 0; g < groups; ++g) {
-                    Word match;
+                    Word match, notMatch;
                     load(masksOf + g * lanes, match);
-                    stepWord<Word, top>(positive[g], negative[g], match, chains[g], two[g],
-                                        one[g]);
+                    load(masksOf + size + g * lanes, notMatch);
+                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains[g],
+                                        two[g], notOne[g]);
                 }
             } else {
                 for (std::size_t w = 0; w <= lastWord; ++w) {
 #pragma GCC unroll 8
                     for (std::size_t g = 0; g < groups; ++g) {
-                        Word match;
-                        load(masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes,
-                             match);
+                        const Element* at =
+                            masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes;
+                        Word match, notMatch;
+                        load(at, match);
+                        load(at + size, notMatch);
                         Word* s = &state[2 * (w * groups + g)];
-                        stepWord<Word, top>(s[0], s[1], match, chains[g], two[g], one[g]);
+                        stepWord<Word, top>(s[0], s[1], match, notMatch, chains[g], two[g],
+                                            notOne[g]);
                     }
                 }
             }
             column += 1;
 #pragma GCC unroll 8
             for (std::size_t g = 0; g < groups; ++g) {
-                const Word gained = ((two[g] >> lastBit) & 1) + ((one[g] >> lastBit) & 1);
-                d[g] += 1 - reinterpret_cast<const Ints&>(gained);
+                const Word change = ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
+                d[g] += reinterpret_cast<const Ints&>(change);
             }
             if constexpr (least) {
 #pragma GCC unroll 8
