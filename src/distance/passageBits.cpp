@@ -179,6 +179,10 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     const auto [low, high] = std::minmax_element(b, b + n);
     const int lowest = *low, highest = *high, span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
+    // A pattern in one word takes the top rows of each lane, with pad rows below it, so that the
+    // last row's chain bits are the lanes' top bits.
+    const unsigned pad = single ? static_cast<unsigned>(top + 1 - static_cast<int>(m)) : 0;
+    const unsigned lastBit = static_cast<unsigned>(single ? top : (m - 1) % 64);
     // Each mask's complement lies size elements after it.
     std::unique_ptr<Element[]> table;
     std::size_t size;
@@ -198,8 +202,9 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
                 const long long c =
                     static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
                 table[w * length + i] = static_cast<Element>(
-                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
-                                          : 0);
+                    c >= 0 && c < symbols
+                        ? masks.bits[static_cast<std::size_t>(c) * words + w] << pad
+                        : 0);
             }
         offset = highest, xStep = -1, wordStep = static_cast<std::ptrdiff_t>(length);
     } else {
@@ -216,15 +221,15 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
                 for (std::size_t l = 0; l < width; ++l) {
                     const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
                     row[w * width + l] = static_cast<Element>(
-                        c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
-                                              : 0);
+                        c >= 0 && c < symbols
+                            ? masks.bits[static_cast<std::size_t>(c) * words + w] << pad
+                            : 0);
                 }
         }
         offset = -static_cast<std::ptrdiff_t>(lowest) * static_cast<std::ptrdiff_t>(stride);
         xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
     for (std::size_t i = 0; i < size; ++i) table[size + i] = static_cast<Element>(~table[i]);
-    const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
     const std::size_t lastWord = words - 1;
     using Signed = std::make_signed_t<Element>;
     Ints d[groups], best[groups], active[groups];
@@ -293,8 +298,15 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
             column += 1;
 #pragma GCC unroll 8
             for (std::size_t g = 0; g < groups; ++g) {
-                const Word change = ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
-                d[g] += reinterpret_cast<const Ints&>(change);
+                if constexpr (single) {
+                    // The top bits as 0 or -1.
+                    d[g] -= reinterpret_cast<const Ints&>(notOne[g]) >> top;
+                    d[g] += reinterpret_cast<const Ints&>(two[g]) >> top;
+                } else {
+                    const Word change =
+                        ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
+                    d[g] += reinterpret_cast<const Ints&>(change);
+                }
             }
             if constexpr (least) {
 #pragma GCC unroll 8
