@@ -48,6 +48,7 @@ using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
 using Ints64 = std::int64_t __attribute__((vector_size(32)));
 using Ints32 = std::int32_t __attribute__((vector_size(32)));
 using Ints16 = std::int16_t __attribute__((vector_size(32)));
+using Ints8 = std::int8_t __attribute__((vector_size(32)));
 
 // The chains' bits out of the top row of the word below, 0 into the first word.
 template <typename Word>
@@ -59,6 +60,18 @@ template <typename Word>
 inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
     const Word zero = Word{} & 0;
     chains = {zero, zero};
+}
+
+// a & ~b in one instruction (AVX2's andnot) for each use: GCC computes a complement that has
+// several uses once, by an exclusive or, and then ands it, one operation more, unless b is opaque
+// to it at each use.
+template <typename Word>
+inline __attribute__((always_inline)) Word andNot(const Word& a, Word b) {
+    if constexpr (sizeof(Word) == sizeof(std::uint64_t))
+        asm volatile("" : "+r"(b));
+    else
+        asm volatile("" : "+x"(b));
+    return a & ~b;
 }
 
 // One word of one column: updates notPositive and negative from match (and its complement,
@@ -73,19 +86,19 @@ inline __attribute__((always_inline)) void stepWord(Word& notPositive, Word& neg
     const Word vnp = notPositive, vn = negative;
     // Within +1 rows a borrow passes a row whose difference bit is 1, starts at a start and
     // ends at the first row that is not +1.
-    const Word startTwo = match & ~vnp;
+    const Word startTwo = andNot(match, vnp);
     const Word difference = vnp - startTwo - chains.two;
-    two = (match | difference) & ~vnp;
+    two = andNot(match | difference, vnp);
     const Word twoAbove = (two << 1) | chains.two;
     chains.two = two >> top;
-    const Word notStart = vn | (notMatch & ~twoAbove);
+    const Word notStart = vn | andNot(notMatch, twoAbove);
     const Word sum = notStart + (notStart & vnp) + chains.notOne;
-    notOne = notStart & ~(sum & ~vnp);
+    notOne = andNot(notStart, andNot(sum, vnp));
     const Word notOneAbove = (notOne << 1) | chains.notOne;
     chains.notOne = notOne >> top;
     const Word minusOrMatch = match | vn;
     negative = minusOrMatch & notOneAbove;
-    notPositive = (minusOrMatch | (vnp & notOneAbove)) & ~twoAbove;
+    notPositive = andNot(minusOrMatch | (vnp & notOneAbove), twoAbove);
 }
 
 // Walks the columns of b under t, calling visit(j, distance) with the last row's value at each
@@ -146,6 +159,26 @@ inline __attribute__((target("avx2"), always_inline)) void load(const void* p, W
     std::memcpy(&v, p, sizeof v);
 }
 
+// The lanes of two registers in one of elements half as wide, each holding its lane's sign (AVX2's
+// packing with saturation, which takes the halves of 128 bits of each in turn); one register as it
+// is.
+template <typename Word, typename Counter, std::size_t per>
+inline __attribute__((target("avx2"), always_inline)) void signs(const Word (&lanes)[per],
+                                                                 Counter& packed) {
+    if constexpr (per == 1) {
+        std::memcpy(&packed, &lanes[0], sizeof packed);
+    } else {
+        __m256i low, high, both;
+        std::memcpy(&low, &lanes[0], sizeof low);
+        std::memcpy(&high, &lanes[1], sizeof high);
+        if constexpr (sizeof(Word{}[0]) == 4)
+            both = _mm256_packs_epi32(low, high);
+        else
+            both = _mm256_packs_epi16(low, high);
+        std::memcpy(&packed, &both, sizeof packed);
+    }
+}
+
 // Whether any lane of a comparison's result is set.
 template <typename Word>
 inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v) {
@@ -154,35 +187,186 @@ inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v
     return _mm256_testz_si256(bits, bits) == 0;
 }
 
-// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its
-// elements of `width` bits hold `width` rows of the pattern each when single, else 64 in each of
-// `words` words), for `groups` registers of lanes side by side: lane l of group g takes
-// t[g * lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols
-// outside 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A
-// column's step is a chain of dependent operations, so one register leaves most of the processor
-// idle: the groups' chains run interleaved. With least, keeps each lane's least distance and
-// earliest end in ends and marks the ends within k (when marks is given and marked); else writes
-// every distance. Distances stay at most m, so they fit a lane.
-template <typename Word, typename Ints, bool single, bool least, bool marked, std::size_t groups>
+// The groups of lanes that count transpositions take, at most maxGroups.
+constexpr std::size_t maxGroups = 6;
+static_assert(16 * maxGroups <= passageLanes);
+
+// walk.template operator()<r>() for r = registers, 1 to most.
+template <std::size_t most, typename Walk>
+void withRegisters(std::size_t registers, const Walk& walk) {
+    if constexpr (most > 1)
+        if (registers < most) return withRegisters<most - 1>(registers, walk);
+    walk.template operator()<most>();
+}
+
+// The lanes' masks for the symbols of b, built once for a walk: those of symbol x, word w,
+// register g of lanes at table[offset + x * xStep + w * wordStep + g * lanes], their complements
+// size elements after them.
+template <typename Element>
+struct LaneMasks {
+    std::unique_ptr<Element[]> table;
+    std::size_t size;
+    std::ptrdiff_t offset, xStep, wordStep;
+};
+
+// The columns of b for `groups` registers of lanes of Word (an unsigned vector of 32 bytes, Ints
+// its signed form; its elements hold the pattern's rows at their top when single, else 64 in
+// each of `words` words) side by side, registers first .. first + groups of the masks: lane l
+// of register g takes t[l] of lane g * lanes + l of those given, count of them in all. A
+// column's step is a chain of dependent operations, so one register leaves most of the
+// processor idle: the registers' chains run interleaved. With keepLeast, keeps each lane's least
+// distance for least[l] and marks the ends within k (when marked); else writes every distance,
+// distance[l * n + j - 1] for end j. Distances stay at most m, so they fit a lane.
+template <typename Word, typename Ints, bool single, bool keepLeast, bool marked,
+          std::size_t groups>
+__attribute__((target("avx2"))) void walkLanes(
+    const LaneMasks<std::remove_cvref_t<decltype(Word{}[0])>>& laneMasks, std::size_t first,
+    std::size_t words, std::size_t m, const std::uint8_t* b, std::size_t n, std::size_t count,
+    int k, std::uint8_t* marks, int* least, int* distance) {
+    using Element = std::remove_cvref_t<decltype(Word{}[0])>;
+    constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    constexpr int top = 8 * sizeof(Element) - 1;
+    const Element* table = laneMasks.table.get() + first * lanes;
+    const std::size_t size = laneMasks.size;
+    const std::ptrdiff_t offset = laneMasks.offset, xStep = laneMasks.xStep,
+                         wordStep = laneMasks.wordStep;
+    const unsigned lastBit = static_cast<unsigned>(single ? top : (m - 1) % 64);
+    const std::size_t lastWord = words - 1;
+    // The distances of `per` registers of lanes in one register of Counter, each lane's distance
+    // at place(lane).
+    constexpr std::size_t per = single && sizeof(Element) < 8 ? 2 : 1;
+    constexpr std::size_t counters = (groups + per - 1) / per;
+    using Counter = std::conditional_t<per == 1, Ints, std::conditional_t<sizeof(Element) == 2,
+                                                                          Ints8, Ints16>>;
+    using Count = std::remove_cvref_t<decltype(Counter{}[0])>;
+    const auto place = [](std::size_t l) {
+        const std::size_t g = l / lanes, i = l % lanes, half = lanes / 2;
+        if constexpr (per == 1) return std::pair{g, i};
+        return std::pair{g / per, i / half * lanes + g % per * half + i % half};
+    };
+    Counter d[counters], best[counters], nearBelow[counters];
+    Word notPositive[groups], negative[groups];
+    // d <= k as d < k + 1 clamped to 0..m + 1, which a lane holds; 0 in the lanes past count,
+    // which no distance is below.
+    const Count below =
+        static_cast<Count>(std::clamp<long long>(k, -1, static_cast<long long>(m)) + 1);
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < counters; ++r) {
+        d[r] = Counter{} + static_cast<Count>(m);
+        best[r] = d[r];
+        nearBelow[r] = Counter{} & 0;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const auto [r, i] = place(l);
+        nearBelow[r][i] = below;
+    }
+#pragma GCC unroll 8
+    for (std::size_t g = 0; g < groups; ++g) {
+        notPositive[g] = Word{} & 0;
+        negative[g] = Word{} & 0;
+    }
+    std::unique_ptr<Word[]> state;
+    if (!single) {
+        // Word w of group g at 2 * (w * groups + g), its negative after it.
+        state.reset(new Word[2 * words * groups]);
+        for (std::size_t i = 0; i < 2 * words * groups; ++i) state[i] = negative[0];
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+        const Element* masksOf = table + (offset + b[j] * xStep);
+        if constexpr (single) {
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < counters; ++r) {
+                Word two[per], notOne[per];
+#pragma GCC unroll 2
+                for (std::size_t p = 0; p < per; ++p) {
+                    const std::size_t g = r * per + p;
+                    if (g == groups) {
+                        two[p] = notOne[p] = Word{} & 0;
+                        continue;
+                    }
+                    Chains<Word> chains;
+                    firstChains(chains);
+                    Word match, notMatch;
+                    load(masksOf + g * lanes, match);
+                    load(masksOf + size + g * lanes, notMatch);
+                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains,
+                                        two[p], notOne[p]);
+                }
+                // The top bits' signs: d gains 1 where notOne's is set and loses 1 where two's.
+                Counter up, down;
+                signs(notOne, up);
+                signs(two, down);
+                d[r] -= up < 0;
+                d[r] += down < 0;
+            }
+        } else {
+            Chains<Word> chains[groups];
+            Word two[groups], notOne[groups];
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
+            for (std::size_t w = 0; w <= lastWord; ++w) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const Element* at =
+                        masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes;
+                    Word match, notMatch;
+                    load(at, match);
+                    load(at + size, notMatch);
+                    Word* s = &state[2 * (w * groups + g)];
+                    stepWord<Word, top>(s[0], s[1], match, notMatch, chains[g], two[g],
+                                        notOne[g]);
+                }
+            }
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) {
+                const Word change = ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
+                d[g] += reinterpret_cast<const Counter&>(change);
+            }
+        }
+        if constexpr (keepLeast) {
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < counters; ++r) best[r] = d[r] < best[r] ? d[r] : best[r];
+            if constexpr (marked) {
+                Counter near = Counter{} & 0;
+#pragma GCC unroll 8
+                for (std::size_t r = 0; r < counters; ++r) near |= d[r] < nearBelow[r];
+                marks[j] |= static_cast<std::uint8_t>(anyLane(near));
+            }
+        } else {
+            for (std::size_t l = 0; l < count; ++l) {
+                const auto [r, i] = place(l);
+                distance[l * n + j] = static_cast<int>(d[r][i]);
+            }
+        }
+    }
+    if constexpr (keepLeast)
+        for (std::size_t l = 0; l < count; ++l) {
+            const auto [r, i] = place(l);
+            least[l] = static_cast<int>(best[r][i]);
+        }
+}
+
+// Lanes of Word for t[0..count) (1 to groups registers of lanes): the lanes' masks, then the
+// columns as walkLanes takes them. (The registers of lanes outgrow the processor's 16 from three
+// up, but walking them in passes of three was slower.)
+template <typename Word, typename Ints, bool single, bool keepLeast, bool marked,
+          std::size_t groups>
 __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
                                                   const std::uint8_t* b, std::size_t n,
                                                   const int* t, std::size_t count, int k,
-                                                  std::uint8_t* marks, PassageEnd* ends,
+                                                  std::uint8_t* marks, int* least,
                                                   int* distance) {
     using Element = std::remove_cvref_t<decltype(Word{}[0])>;
     constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
     constexpr std::size_t width = groups * lanes;  // elements of one word of a column
     constexpr int top = 8 * sizeof(Element) - 1;
     const std::size_t words = masks.words;
-    // The masks of a column's symbol x, word w, group g start at
-    // table[offset + x * xStep + w * wordStep + g * lanes].
     const auto [low, high] = std::minmax_element(b, b + n);
     const int lowest = *low, highest = *high, span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
     // A pattern in one word takes the top rows of each lane, with pad rows below it, so that the
     // last row's chain bits are the lanes' top bits.
     const unsigned pad = single ? static_cast<unsigned>(top + 1 - static_cast<int>(m)) : 0;
-    const unsigned lastBit = static_cast<unsigned>(single ? top : (m - 1) % 64);
     // Each mask's complement lies size elements after it.
     std::unique_ptr<Element[]> table;
     std::size_t size;
@@ -230,112 +414,9 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
     for (std::size_t i = 0; i < size; ++i) table[size + i] = static_cast<Element>(~table[i]);
-    const std::size_t lastWord = words - 1;
-    using Signed = std::make_signed_t<Element>;
-    Ints d[groups], best[groups], active[groups];
-    Word notPositive[groups], negative[groups];
-#pragma GCC unroll 8
-    for (std::size_t g = 0; g < groups; ++g) {
-        d[g] = Ints{} + static_cast<Signed>(m);
-        best[g] = d[g] + 1;
-        active[g] = Ints{} & 0;
-        notPositive[g] = Word{} & 0;
-        negative[g] = Word{} & 0;
-    }
-    for (std::size_t l = 0; l < count; ++l) active[l / lanes][l % lanes] = -1;
-    std::array<std::size_t, width> end{};
-    // d <= k as d <= k clamped to -1..m, which a lane holds.
-    const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
-    const Ints within = Ints{} + static_cast<Signed>(clamped);
-    std::unique_ptr<Word[]> state;
-    if (!single) {
-        // Word w of group g at 2 * (w * groups + g), its negative after it.
-        state.reset(new Word[2 * words * groups]);
-        for (std::size_t i = 0; i < words * groups; ++i) {
-            state[2 * i] = notPositive[0];
-            state[2 * i + 1] = negative[0];
-        }
-    }
-    // Each lane's earliest end of its least so far, as a column within the current block of
-    // columns (0: none in this block), kept in the lanes without a branch; a block is short
-    // enough for a lane to hold its columns.
-    constexpr std::size_t block = std::size_t{1} << (top - 1);
-    for (std::size_t first = 0; first < n; first += block) {
-        const std::size_t last = std::min(n, first + block);
-        Ints endInBlock[groups], column = Ints{} & 0;
-#pragma GCC unroll 8
-        for (std::size_t g = 0; g < groups; ++g) endInBlock[g] = Ints{} & 0;
-        for (std::size_t j = first; j < last; ++j) {
-            const Element* masksOf = table.get() + (offset + b[j] * xStep);
-            Chains<Word> chains[groups];
-            Word two[groups], notOne[groups];
-#pragma GCC unroll 8
-            for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
-            if constexpr (single) {
-#pragma GCC unroll 8
-                for (std::size_t g = 0; g < groups; ++g) {
-                    Word match, notMatch;
-                    load(masksOf + g * lanes, match);
-                    load(masksOf + size + g * lanes, notMatch);
-                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains[g],
-                                        two[g], notOne[g]);
-                }
-            } else {
-                for (std::size_t w = 0; w <= lastWord; ++w) {
-#pragma GCC unroll 8
-                    for (std::size_t g = 0; g < groups; ++g) {
-                        const Element* at =
-                            masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes;
-                        Word match, notMatch;
-                        load(at, match);
-                        load(at + size, notMatch);
-                        Word* s = &state[2 * (w * groups + g)];
-                        stepWord<Word, top>(s[0], s[1], match, notMatch, chains[g], two[g],
-                                            notOne[g]);
-                    }
-                }
-            }
-            column += 1;
-#pragma GCC unroll 8
-            for (std::size_t g = 0; g < groups; ++g) {
-                if constexpr (single) {
-                    // The top bits as 0 or -1.
-                    d[g] -= reinterpret_cast<const Ints&>(notOne[g]) >> top;
-                    d[g] += reinterpret_cast<const Ints&>(two[g]) >> top;
-                } else {
-                    const Word change =
-                        ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
-                    d[g] += reinterpret_cast<const Ints&>(change);
-                }
-            }
-            if constexpr (least) {
-#pragma GCC unroll 8
-                for (std::size_t g = 0; g < groups; ++g) {
-                    const Ints lower = d[g] < best[g];
-                    best[g] = lower ? d[g] : best[g];
-                    endInBlock[g] = lower ? column : endInBlock[g];
-                }
-                if constexpr (marked) {
-                    Ints near = Ints{} & 0;
-#pragma GCC unroll 8
-                    for (std::size_t g = 0; g < groups; ++g) near |= (d[g] <= within) & active[g];
-                    marks[j] |= static_cast<std::uint8_t>(anyLane(near));
-                }
-            } else {
-                for (std::size_t l = 0; l < count; ++l)
-                    distance[l * n + j] = static_cast<int>(d[l / lanes][l % lanes]);
-            }
-        }
-        if constexpr (least)
-            for (std::size_t l = 0; l < count; ++l) {
-                const std::size_t inBlock =
-                    static_cast<std::size_t>(endInBlock[l / lanes][l % lanes]);
-                if (inBlock != 0) end[l] = first + inBlock;
-            }
-    }
-    if constexpr (least)
-        for (std::size_t l = 0; l < count; ++l)
-            ends[l] = {static_cast<int>(best[l / lanes][l % lanes]), end[l]};
+    const LaneMasks<Element> laneMasks{std::move(table), size, offset, xStep, wordStep};
+    walkLanes<Word, Ints, single, keepLeast, marked, groups>(laneMasks, 0, words, m, b, n, count,
+                                                              k, marks, least, distance);
 }
 
 bool hasBatchedPassages() {
@@ -347,54 +428,44 @@ bool hasBatchedPassages() {
 #endif
 }
 
-// The groups of lanes that count transpositions take, at most maxGroups.
-constexpr std::size_t maxGroups = 6;
-static_assert(16 * maxGroups <= passageLanes);
 
-template <typename Word, typename Ints, bool single, bool least, bool marked>
+template <typename Word, typename Ints, bool single, bool keepLeast, bool marked>
 void groupsOf(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-              const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+              const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
               int* distance) {
     using Element = std::remove_cvref_t<decltype(Word{}[0])>;
     constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
     const auto walk = [&]<std::size_t groups>() {
-        batchColumns<Word, Ints, single, least, marked, groups>(masks, m, b, n, t, count, k,
-                                                                marks, ends, distance);
+        batchColumns<Word, Ints, single, keepLeast, marked, groups>(masks, m, b, n, t, count, k,
+                                                                marks, least, distance);
     };
-    switch ((count + lanes - 1) / lanes) {
-        case 1: return walk.template operator()<1>();
-        case 2: return walk.template operator()<2>();
-        case 3: return walk.template operator()<3>();
-        case 4: return walk.template operator()<4>();
-        case 5: return walk.template operator()<5>();
-        default: return walk.template operator()<maxGroups>();
-    }
+    withRegisters<maxGroups>((count + lanes - 1) / lanes, walk);
 }
 
-template <typename Word, typename Ints, bool single, bool least>
+template <typename Word, typename Ints, bool single, bool keepLeast>
 void withMarks(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-               const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+               const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
                int* distance) {
-    if (least && marks != nullptr)
-        groupsOf<Word, Ints, single, least, true>(masks, m, b, n, t, count, k, marks, ends,
+    if (keepLeast && marks != nullptr)
+        groupsOf<Word, Ints, single, keepLeast, true>(masks, m, b, n, t, count, k, marks, least,
                                                   distance);
     else
-        groupsOf<Word, Ints, single, least, false>(masks, m, b, n, t, count, k, marks, ends,
+        groupsOf<Word, Ints, single, keepLeast, false>(masks, m, b, n, t, count, k, marks, least,
                                                    distance);
 }
 
-template <bool least>
+template <bool keepLeast>
 void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-           const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+           const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
            int* distance) {
     if (m <= 16)
-        withMarks<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes16, Ints16, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else if (m <= 32)
-        withMarks<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes32, Ints32, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else if (m <= 64)
-        withMarks<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else
-        withMarks<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, false, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
 }
 
 }  // namespace
@@ -473,15 +544,27 @@ std::size_t passageWalk(std::size_t m, std::size_t n) {
                : most;
 }
 
-void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
-                      std::size_t n, const int* t, std::size_t count, int k,
-                      std::uint8_t* marks, PassageEnd* ends) {
+void passageLeastBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                       std::size_t n, const int* t, std::size_t count, int k, std::uint8_t* marks,
+                       int* least) {
     if (m == 0 || n == 0 || !hasBatchedPassages()) {
         for (std::size_t l = 0; l < count; ++l)
-            ends[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr);
+            least[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr).distance;
         return;
     }
-    batch<true>(masks, m, b, n, t, count, k, marks, ends, nullptr);
+    batch<true>(masks, m, b, n, t, count, k, marks, least, nullptr);
+}
+
+std::size_t passageEnd(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                       int t, int distance) {
+    if (n == 0) return 0;
+    if (m == 0 || t <= -symbols || t >= symbols) return static_cast<long long>(m) <= distance;
+    std::size_t end = 0;
+    walk(masks, m, b, n, t, [&](std::size_t j, int d) {
+        if (d <= distance) end = j;
+        return end == 0;
+    });
+    return end;
 }
 
 void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,

@@ -165,23 +165,25 @@ TEST(PassageBits, LanesAsTheReference) {
                 std::vector<int> all(t.size() * n, -7);
                 passageDistancesBatch(masks, m, b.data(), n, t.data(), t.size(), all.data());
                 for (const int k : {-1, 0, 3, static_cast<int>(m) / 2}) {
-                    PassageEnd ends[passageLanes];
+                    int least[passageLanes];
                     bytes marks(n, 0), expectedMarks(n, 0);
-                    passageEndsBatch(masks, m, b.data(), n, t.data(), t.size(), k, marks.data(),
-                                     ends);
+                    passageLeastBatch(masks, m, b.data(), n, t.data(), t.size(), k, marks.data(),
+                                      least);
                     for (std::size_t l = 0; l < t.size(); ++l) {
                         const std::vector<int> expected = reference(a, b, t[l]);
                         ASSERT_EQ(std::vector<int>(all.begin() + static_cast<long>(l * n),
                                                    all.begin() + static_cast<long>(l * n + n)),
                                   expected);
-                        PassageEnd least{static_cast<int>(m), 0};
+                        PassageEnd nearest{static_cast<int>(m), 0};
                         for (std::size_t j = 0; j < n; ++j) {
-                            if (least.end == 0 || expected[j] < least.distance)
-                                least = {expected[j], j + 1};
+                            if (nearest.end == 0 || expected[j] < nearest.distance)
+                                nearest = {expected[j], j + 1};
                             if (expected[j] <= k) expectedMarks[j] = 1;
                         }
-                        EXPECT_EQ(ends[l].distance, least.distance) << "lane " << l;
-                        EXPECT_EQ(ends[l].end, least.end) << "lane " << l;
+                        EXPECT_EQ(least[l], nearest.distance) << "lane " << l;
+                        // The lane's earliest end of its least, found by a walk of its own.
+                        EXPECT_EQ(passageEnd(masks, m, b.data(), n, t[l], least[l]), nearest.end)
+                            << "lane " << l;
                     }
                     EXPECT_EQ(marks, expectedMarks) << "k " << k;
                 }
