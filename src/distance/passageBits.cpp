@@ -62,43 +62,54 @@ inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
     chains = {zero, zero};
 }
 
-// a & ~b in one instruction (AVX2's andnot) for each use: GCC computes a complement that has
-// several uses once, by an exclusive or, and then ands it, one operation more, unless b is opaque
-// to it at each use.
+// r = a & ~b, for lanes in AVX2's one instruction: GCC computes a complement that has several
+// uses once, by an exclusive or, and then ands it, an operation more on each step's chain.
 template <typename Word>
-inline __attribute__((always_inline)) Word andNot(const Word& a, Word b) {
-    if constexpr (sizeof(Word) == sizeof(std::uint64_t))
-        asm volatile("" : "+r"(b));
+inline __attribute__((always_inline)) void andNot(const Word& a, const Word& b, Word& r) {
+    if constexpr (sizeof(Word) == 32)
+        asm("vpandn %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a));
     else
-        asm volatile("" : "+x"(b));
-    return a & ~b;
+        r = a & ~b;
 }
 
 // One word of one column: updates notPositive and negative from match (and its complement,
-// notMatch) and returns the chains' bits out of each row as two and notOne. top is the word's
-// top bit. (Results by reference: a 256-bit value returned from a function outside AVX2 code
-// changes the ABI.)
+// notMatch) and returns the chains' bits out of each row as two and notOne, and those coming
+// into each row from the row below as twoAbove and notOneAbove. top is the word's top bit.
+// (Results by reference: a 256-bit value returned from a function outside AVX2 code changes the
+// ABI.)
 template <typename Word, int top = 63>
 inline __attribute__((always_inline)) void stepWord(Word& notPositive, Word& negative,
                                                     const Word& match, const Word& notMatch,
                                                     Chains<Word>& chains, Word& two,
-                                                    Word& notOne) {
+                                                    Word& notOne, Word& twoAbove,
+                                                    Word& notOneAbove) {
     const Word vnp = notPositive, vn = negative;
+    // The borrow or carry into each row, its bits of the operands and the result taken together,
+    // is the chain's bit of the row below: each chain's bits come into the rows above two
+    // operations sooner on the column's chain of dependent ones, and one operation cheaper,
+    // than by shifting the chain, which only the distance and the next word need.
+    Word startTwo, notStartTwo, kill, killOne, newPositive;
+    andNot(match, vnp, startTwo);
+    const Word difference = vnp - startTwo - chains.two;
     // Within +1 rows a borrow passes a row whose difference bit is 1, starts at a start and
     // ends at the first row that is not +1.
-    const Word startTwo = andNot(match, vnp);
-    const Word difference = vnp - startTwo - chains.two;
-    two = andNot(match | difference, vnp);
-    const Word twoAbove = (two << 1) | chains.two;
+    andNot(match | difference, vnp, two);
+    const Word notPositiveOrMatch = vnp | match;
+    twoAbove = notPositiveOrMatch ^ difference;
     chains.two = two >> top;
-    const Word notStart = vn | andNot(notMatch, twoAbove);
-    const Word sum = notStart + (notStart & vnp) + chains.notOne;
-    notOne = andNot(notStart, andNot(sum, vnp));
-    const Word notOneAbove = (notOne << 1) | chains.notOne;
+    andNot(notMatch, twoAbove, notStartTwo);
+    const Word notStart = vn | notStartTwo;
+    const Word carried = notStart & vnp;
+    const Word sum = notStart + carried + chains.notOne;
+    andNot(notStart, vnp, kill);
+    notOneAbove = kill ^ sum;
+    andNot(notStart, sum, killOne);
+    notOne = carried | killOne;
     chains.notOne = notOne >> top;
     const Word minusOrMatch = match | vn;
     negative = minusOrMatch & notOneAbove;
-    notPositive = andNot(minusOrMatch | (vnp & notOneAbove), twoAbove);
+    andNot(minusOrMatch | (vnp & notOneAbove), twoAbove, newPositive);
+    notPositive = newPositive;
 }
 
 // Walks the columns of b under t, calling visit(j, distance) with the last row's value at each
@@ -120,8 +131,9 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
             const std::uint64_t match = bits[c % symbols] & inRange;
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two, notOne;
-            stepWord(notPositive, negative, match, ~match, chains, two, notOne);
+            std::uint64_t two, notOne, twoAbove, notOneAbove;
+            stepWord(notPositive, negative, match, ~match, chains, two, notOne, twoAbove,
+                     notOneAbove);
             distance += static_cast<int>((notOne >> lastBit) & 1) -
                         static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
@@ -134,9 +146,10 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
             const std::uint64_t* match = c < symbols ? bits + c * words : none.data();
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two = 0, notOne = 0;
+            std::uint64_t two = 0, notOne = 0, twoAbove, notOneAbove;
             for (std::size_t w = 0; w <= lastWord; ++w)
-                stepWord(notPositive[w], negative[w], match[w], ~match[w], chains, two, notOne);
+                stepWord(notPositive[w], negative[w], match[w], ~match[w], chains, two, notOne,
+                         twoAbove, notOneAbove);
             distance += static_cast<int>((notOne >> lastBit) & 1) -
                         static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
@@ -217,7 +230,7 @@ struct LaneMasks {
 // processor idle: the registers' chains run interleaved. With keepLeast, keeps each lane's least
 // distance for least[l] and marks the ends within k (when marked); else writes every distance,
 // distance[l * n + j - 1] for end j. Distances stay at most m, so they fit a lane.
-template <typename Word, typename Ints, bool single, bool keepLeast, bool marked,
+template <typename Word, typename Ints, bool single, bool full, bool keepLeast, bool marked,
           std::size_t groups>
 __attribute__((target("avx2"))) void walkLanes(
     const LaneMasks<std::remove_cvref_t<decltype(Word{}[0])>>& laneMasks, std::size_t first,
@@ -271,37 +284,45 @@ __attribute__((target("avx2"))) void walkLanes(
         state.reset(new Word[2 * words * groups]);
         for (std::size_t i = 0; i < 2 * words * groups; ++i) state[i] = negative[0];
     }
+    // The masks of the next column are found while this one's are walked: their address is a
+    // chain of dependent loads and operations longer than a column's step.
+    const Element* nextMasks = table + (offset + b[0] * xStep);
     for (std::size_t j = 0; j < n; ++j) {
-        const Element* masksOf = table + (offset + b[j] * xStep);
+        const Element* masksOf = nextMasks;
+        nextMasks = table + (offset + b[j + 1 < n ? j + 1 : j] * xStep);
         if constexpr (single) {
 #pragma GCC unroll 8
             for (std::size_t r = 0; r < counters; ++r) {
-                Word two[per], notOne[per];
+                // The last row's chain bits: d gains 1 where notOne's is set and loses 1 where
+                // two's. With a spare row above the pattern, they are the top bits of those
+                // coming into it.
+                Word gains[per], losses[per];
 #pragma GCC unroll 2
                 for (std::size_t p = 0; p < per; ++p) {
                     const std::size_t g = r * per + p;
                     if (g == groups) {
-                        two[p] = notOne[p] = Word{} & 0;
+                        gains[p] = losses[p] = Word{} & 0;
                         continue;
                     }
                     Chains<Word> chains;
                     firstChains(chains);
-                    Word match, notMatch;
+                    Word match, notMatch, two, notOne, twoAbove, notOneAbove;
                     load(masksOf + g * lanes, match);
                     load(masksOf + size + g * lanes, notMatch);
-                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains,
-                                        two[p], notOne[p]);
+                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains, two,
+                                        notOne, twoAbove, notOneAbove);
+                    gains[p] = full ? notOne : notOneAbove;
+                    losses[p] = full ? two : twoAbove;
                 }
-                // The top bits' signs: d gains 1 where notOne's is set and loses 1 where two's.
                 Counter up, down;
-                signs(notOne, up);
-                signs(two, down);
+                signs(gains, up);
+                signs(losses, down);
                 d[r] -= up < 0;
                 d[r] += down < 0;
             }
         } else {
             Chains<Word> chains[groups];
-            Word two[groups], notOne[groups];
+            Word two[groups], notOne[groups], twoAbove, notOneAbove;
 #pragma GCC unroll 8
             for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
             for (std::size_t w = 0; w <= lastWord; ++w) {
@@ -314,7 +335,7 @@ __attribute__((target("avx2"))) void walkLanes(
                     load(at + size, notMatch);
                     Word* s = &state[2 * (w * groups + g)];
                     stepWord<Word, top>(s[0], s[1], match, notMatch, chains[g], two[g],
-                                        notOne[g]);
+                                        notOne[g], twoAbove, notOneAbove);
                 }
             }
 #pragma GCC unroll 8
@@ -364,9 +385,11 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     const auto [low, high] = std::minmax_element(b, b + n);
     const int lowest = *low, highest = *high, span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
-    // A pattern in one word takes the top rows of each lane, with pad rows below it, so that the
-    // last row's chain bits are the lanes' top bits.
-    const unsigned pad = single ? static_cast<unsigned>(top + 1 - static_cast<int>(m)) : 0;
+    // A pattern in one word takes the top rows of each lane but one, a spare row above it
+    // (unless it fills the lane), and pad rows below it, so that the last row's chain bits are
+    // the sign bits of those coming into the spare row (or of the chains themselves).
+    const int topRow = static_cast<int>(m) == top + 1 ? top : top - 1;
+    const unsigned pad = single ? static_cast<unsigned>(topRow + 1 - static_cast<int>(m)) : 0;
     // Each mask's complement lies size elements after it.
     std::unique_ptr<Element[]> table;
     std::size_t size;
@@ -415,8 +438,12 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     }
     for (std::size_t i = 0; i < size; ++i) table[size + i] = static_cast<Element>(~table[i]);
     const LaneMasks<Element> laneMasks{std::move(table), size, offset, xStep, wordStep};
-    walkLanes<Word, Ints, single, keepLeast, marked, groups>(laneMasks, 0, words, m, b, n, count,
-                                                              k, marks, least, distance);
+    if (single && m == top + 1)
+        walkLanes<Word, Ints, single, true, keepLeast, marked, groups>(
+            laneMasks, 0, words, m, b, n, count, k, marks, least, distance);
+    else
+        walkLanes<Word, Ints, single, false, keepLeast, marked, groups>(
+            laneMasks, 0, words, m, b, n, count, k, marks, least, distance);
 }
 
 bool hasBatchedPassages() {

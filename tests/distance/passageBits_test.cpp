@@ -132,8 +132,9 @@ TEST(PassageBits, LanesAsTheReference) {
     std::mt19937 random(77);
     const std::vector<std::vector<int>> batches = {
         {0}, {1, -1}, {-3, 0, 2}, {2, 1, 0, -1}, {300, 0, -255, 255}, {5, 5, 5, 5}};
-    // Each lane width full (16, 32, 64) and with pad rows below the pattern (1, 15, 17, 20).
-    for (const std::size_t m : {1, 2, 15, 16, 17, 20, 32, 63, 64, 65, 127, 128, 129, 255})
+    // Each lane width full (16, 32, 64), with a spare row only (15, 31, 63) and with pad rows
+    // below the pattern too (1, 2, 17, 20).
+    for (const std::size_t m : {1, 2, 15, 16, 17, 20, 31, 32, 63, 64, 65, 127, 128, 129, 255})
         for (const std::size_t n : {0, 1, 64, 301}) {
             const bytes a = randomBytes(random, m, 60, 66);
             const bytes b = randomBytes(random, n, 57, 69);
