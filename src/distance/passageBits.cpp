@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -212,6 +213,35 @@ void withRegisters(std::size_t registers, const Walk& walk) {
     walk.template operator()<most>();
 }
 
+// The least and the greatest symbol of b[0..n), n >= 1, 32 at a time: the scalar search was a
+// tenth of a walk of 40 lanes at m = 20.
+__attribute__((target("avx2"))) inline std::pair<int, int> symbolRange(const std::uint8_t* b,
+                                                                       std::size_t n) {
+    int lowest = b[0], highest = b[0];
+    std::size_t j = 0;
+    if (n >= 32) {
+        __m256i low = _mm256_set1_epi8(-1), high = _mm256_setzero_si256();
+        for (; j + 32 <= n; j += 32) {
+            __m256i x;
+            std::memcpy(&x, b + j, sizeof x);
+            low = _mm256_min_epu8(low, x);
+            high = _mm256_max_epu8(high, x);
+        }
+        std::uint8_t lows[32], highs[32];
+        std::memcpy(lows, &low, sizeof lows);
+        std::memcpy(highs, &high, sizeof highs);
+        for (int i = 0; i < 32; ++i) {
+            lowest = std::min<int>(lowest, lows[i]);
+            highest = std::max<int>(highest, highs[i]);
+        }
+    }
+    for (; j < n; ++j) {
+        lowest = std::min<int>(lowest, b[j]);
+        highest = std::max<int>(highest, b[j]);
+    }
+    return {lowest, highest};
+}
+
 // The lanes' masks for the symbols of b, built once for a walk: those of symbol x, word w,
 // register g of lanes at table[offset + x * xStep + w * wordStep + g * lanes], their complements
 // size elements after them.
@@ -382,8 +412,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
     constexpr std::size_t width = groups * lanes;  // elements of one word of a column
     constexpr int top = 8 * sizeof(Element) - 1;
     const std::size_t words = masks.words;
-    const auto [low, high] = std::minmax_element(b, b + n);
-    const int lowest = *low, highest = *high, span = highest - lowest + 1;
+    const auto [lowest, highest] = symbolRange(b, n);
+    const int span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
     // A pattern in one word takes the top rows of each lane but one, a spare row above it
     // (unless it fills the lane), and pad rows below it, so that the last row's chain bits are
