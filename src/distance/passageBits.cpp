@@ -65,12 +65,17 @@ inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
 
 // r = a & ~b, for lanes in AVX2's one instruction: GCC computes a complement that has several
 // uses once, by an exclusive or, and then ands it, an operation more on each step's chain.
+// (Clang makes the one instruction itself, and takes no 256-bit register operand in code
+// outside AVX2.)
 template <typename Word>
 inline __attribute__((always_inline)) void andNot(const Word& a, const Word& b, Word& r) {
-    if constexpr (sizeof(Word) == 32)
+#if !defined(__clang__)
+    if constexpr (sizeof(Word) == 32) {
         asm("vpandn %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a));
-    else
-        r = a & ~b;
+        return;
+    }
+#endif
+    r = a & ~b;
 }
 
 // One word of one column: updates notPositive and negative from match (and its complement,

@@ -1,7 +1,7 @@
 // The bit-parallel free-start kernel against the plain table: every end's distance on random
 // and shaped inputs (patterns across the word boundaries, far transpositions, empty sides), the
-// least end with its earliest position, the marks within k, and the early stop, which may only
-// skip ends that cannot come within the cutoff.
+// least end with its earliest position (passageEnds, and passageEnd given the least), the marks
+// within k, and the early stop, which may only skip ends that cannot come within the cutoff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,9 @@ void checkPair(const bytes& a, const bytes& b, int t) {
     std::size_t end = 0;
     for (std::size_t j = 0; j < expected.size(); ++j)
         if (end == 0 || expected[j] < least) least = expected[j], end = j + 1;
+    // The earliest end at the least, found by a walk that stops there; none below the least.
+    EXPECT_EQ(passageEnd(masks, a.size(), b.data(), b.size(), t, least), end);
+    EXPECT_EQ(passageEnd(masks, a.size(), b.data(), b.size(), t, least - 1), 0u);
     for (const int cutoff : {INT_MIN, -1, 0, 1, least - 1, least, least + 1, 5, INT_MAX}) {
         for (const PassageCounts* given : {static_cast<const PassageCounts*>(nullptr), &counts}) {
             bytes marks(b.size(), 0);
