@@ -112,7 +112,7 @@ def test_bad_databases_are_refused_and_left_alone(folder, tmp_path):
         connection.execute("PRAGMA user_version = 7")
     for path, message in [(text, "is not a tindel database"),
                           (plain, "is not a tindel database"),
-                          (newer, "newer than the 2 this tindel reads")]:
+                          (newer, "newer than the 3 this tindel reads")]:
         before = path.read_bytes()
         with pytest.raises(tindel.CollectionError, match=message):
             tindel.collect(path, folder)

@@ -54,14 +54,27 @@ Database::~Database() {
     sqlite3_close(handle_);
 }
 
-Database::Database(Database&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+Database::Database(Database&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), logFrames_(std::move(other.logFrames_)) {}
 
 Database& Database::operator=(Database&& other) noexcept {
     if (this != &other) {
         sqlite3_close(handle_);
         handle_ = std::exchange(other.handle_, nullptr);
+        logFrames_ = std::move(other.logFrames_);
     }
     return *this;
+}
+
+void Database::watchLog() {
+    if (!logFrames_) logFrames_ = std::make_unique<int>(0);
+    sqlite3_wal_hook(
+        handle_,
+        [](void* frames, sqlite3*, const char*, int count) {
+            *static_cast<int*>(frames) = count;
+            return SQLITE_OK;
+        },
+        logFrames_.get());
 }
 
 void Database::exec(const char* sql) {

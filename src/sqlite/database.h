@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -44,8 +45,15 @@ public:
     std::int64_t changes() const;
     sqlite3* handle() const { return handle_; }
 
+    // Keeps, from now on, the number of frames in the log (WAL) after each commit of this
+    // connection, in place of its automatic checkpoints (SQLite's hook for both is one): the
+    // caller checkpoints. logFrames is 0 until the first commit after watchLog.
+    void watchLog();
+    int logFrames() const { return logFrames_ ? *logFrames_ : 0; }
+
 private:
     sqlite3* handle_ = nullptr;
+    std::unique_ptr<int> logFrames_;  // where the hook writes, apart: a Database moves
 };
 
 // A prepared statement, finalized by the destructor. Parameters and columns count from 1 and

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -42,9 +43,12 @@ constexpr std::size_t queueLimit = 64;
 constexpr std::size_t pathsPerTake = 32;
 constexpr std::size_t resultsPerChunk = 256;
 constexpr std::size_t maxStoredNotes = 1000000000;
-// The log beyond which the writer checkpoints it itself, so that the next batch writes it from
-// its start again instead of growing it.
-constexpr off_t walLimit = off_t{256} << 20;
+// The log (in frames, of a page each: 256 MiB of 4 KiB pages) beyond which the writer
+// checkpoints it itself, so that the next batch writes it from its start again instead of
+// growing it. Counted after each commit by the hook of the writer's connection: the file's
+// size does not shrink when the log starts again, and once past the limit it had the writer
+// checkpoint after every batch, serially, not the checkpointer beside it.
+constexpr int walLimitFrames = 65536;
 
 // A row of the database as a reader found it by its path.
 struct Known {
@@ -183,18 +187,24 @@ private:
 struct Writer {
     Database& database;
     std::string midiColumn;
+    // A path is written once: a new row's path is looked for first, among the rows added in
+    // this run (the reader looked among the others).
+    Statement findPath{database, "SELECT 1 FROM melodies WHERE hash = ? AND path = ?"};
     Statement insertMelody{database,
-                           "INSERT INTO melodies (path, size, mtime, choice, length, reason) "
-                           "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (path) DO NOTHING"};
+                           "INSERT INTO melodies (path, hash, size, mtime, choice, length, reason, "
+                           "notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"};
     Statement updateMelody{database,
                            "UPDATE melodies SET size = ?, mtime = ?, choice = ?, length = ?, "
-                           "reason = ? WHERE id = ?"};
+                           "reason = ?, notes = ? WHERE id = ?"};
     Statement deleteMelody{database, "DELETE FROM melodies WHERE id = ?"};
-    Statement putNotes{database, "INSERT OR REPLACE INTO notes (id, notes) VALUES (?, ?)"};
-    Statement deleteNotes{database, "DELETE FROM notes WHERE id = ?"};
-    Statement putSummary{database,
-                         "INSERT OR REPLACE INTO summaries (length, id, histogram) "
-                         "VALUES (?, ?, ?)"};
+    // A summary of a new row, or of a melody whose length changed (its old one deleted), is
+    // inserted; one of the same length replaces its old one: a plain insert descends the tree
+    // once, not twice.
+    Statement insertSummary{database,
+                            "INSERT INTO summaries (length, id, histogram) VALUES (?, ?, ?)"};
+    Statement replaceSummary{database,
+                             "INSERT OR REPLACE INTO summaries (length, id, histogram) "
+                             "VALUES (?, ?, ?)"};
     Statement deleteSummary{database, "DELETE FROM summaries WHERE length = ? AND id = ?"};
 
     Statement addCount{database,
@@ -206,6 +216,15 @@ struct Writer {
     ShapeEncoder shapes;
     // The ids of the rows this run has met (found by their paths, written or added).
     std::vector<bool> seen;
+    // The summaries of the melodies written since the last flush, written at the flush in
+    // the order of their table: (length, id) in the walk's order would descend the tree to
+    // some 150 places in turn, at 1.5 times the cost.
+    struct PendingSummary {
+        std::int64_t length, id;
+        std::vector<std::uint8_t> histogram;
+        bool replaces;  // the melody's summary of the same length
+    };
+    std::vector<PendingSummary> summaries;
 
     Writer(Database& database, std::string midiColumn)
         : database(database), midiColumn(std::move(midiColumn)) {}
@@ -224,42 +243,67 @@ struct Writer {
         return at < seen.size() && seen[at];
     }
 
-    // Writes the changes to the counts, in the transaction about to be committed, so that the
-    // counts always agree with the rows; and the block of shape postings of its melodies.
+    // Writes the summaries and the changes to the counts, in the transaction about to be
+    // committed, so that the counts always agree with the rows; and the block of shape
+    // postings of its melodies.
     void flushCounts() {
+        std::sort(summaries.begin(), summaries.end(),
+                  [](const PendingSummary& a, const PendingSummary& b) {
+                      return a.length != b.length ? a.length < b.length : a.id < b.id;
+                  });
+        for (const PendingSummary& each : summaries) {
+            Statement& put = each.replaces ? replaceSummary : insertSummary;
+            put.bind(1, each.length).bind(2, each.id).bindBlob(3, each.histogram).run();
+        }
+        summaries.clear();
         addCount.bind(1, std::string_view(melodiesSetting)).bind(2, melodies).run();
         addCount.bind(1, std::string_view(skippedSetting)).bind(2, skipped).run();
         melodies = skipped = 0;
         shapes.write(database);
     }
 
-    // Drops what the index and the notes held for a known row.
+    // Drops what the index held for a known row.
     void forget(const Known& known) {
         --(known.bad ? skipped : melodies);
         if (known.bad) return;
-        deleteNotes.bind(1, known.id).run();
         deleteSummary.bind(1, known.length).bind(2, known.id).run();
+    }
+
+    // Whether path is stored already (added earlier in this run).
+    bool stored(const std::string& path, std::int64_t hash) {
+        findPath.bind(1, hash).bind(2, path);
+        const bool found = findPath.step();
+        findPath.reset();
+        return found;
     }
 
     // Writes result over its known row, or as a new row; false when the new row's path is
     // stored already (added earlier in this run), and nothing was written. A melody written
-    // over a melody replaces its notes and its summary in place, so that a changed file
-    // touches as few pages as it can. The notes then go on to the shape postings.
+    // over a melody replaces its row (with the notes) and its summary in place, so that a
+    // changed file touches as few pages as it can. The notes then go on to the shape postings.
     bool write(Result& result) {
         const bool good = result.kind == Result::melody;
         const auto length = static_cast<std::int64_t>(result.notes.size());
         const Known* known = result.known ? &*result.known : nullptr;
         Statement& row = known != nullptr ? updateMelody : insertMelody;
         int at = 1;
-        if (known == nullptr) row.bind(at++, result.path);
+        if (known == nullptr) {
+            const std::int64_t hash = pathHash(result.path);
+            if (stored(result.path, hash)) return false;
+            row.bind(at++, result.path);
+            row.bind(at++, hash);
+        }
         row.bind(at++, result.size);
         row.bind(at++, result.mtime);
         row.bind(at++, std::string_view(result.midi ? midiColumn.c_str() : rawChoiceColumn));
         row.bind(at++, length);
-        if (good)
+        if (good) {
             row.bindNull(at++);
-        else
+            row.bindBlob(at++, result.notes);
+        } else {
             row.bind(at++, result.reason);
+            row.bindNull(at++);
+        }
         std::int64_t id;
         if (known != nullptr) {
             if (good && !known->bad) {
@@ -274,14 +318,13 @@ struct Writer {
             id = known->id;
         } else {
             row.run();
-            if (database.changes() == 0) return false;
             id = database.lastInsertId();
             meet(id);
         }
         ++(good ? melodies : skipped);
         if (!good) return true;
-        putNotes.bind(1, id).bindBlob(2, result.notes).run();
-        putSummary.bind(1, length).bind(2, id).bindBlob(3, result.histogram).run();
+        const bool replaces = known != nullptr && !known->bad && known->length == length;
+        summaries.push_back({length, id, std::move(result.histogram), replaces});
         shapes.add(id, std::move(result.notes));
         return true;
     }
@@ -364,11 +407,6 @@ private:
     std::thread thread_;
 };
 
-off_t fileSize(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_size : 0;
-}
-
 }  // namespace
 
 BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& callbacks) {
@@ -423,7 +461,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     const auto lookUp = [&](Result& result, const std::string& path,
                             std::optional<Statement>& lookup) {
         if (!lookup) return false;
-        lookup->bind(1, path);
+        lookup->bind(1, pathHash(path)).bind(2, path);
         bool same = false;
         if (lookup->step()) {
             result.known = Known{lookup->integer(0), lookup->integer(1), lookup->integer(2),
@@ -491,7 +529,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 connection->exec("PRAGMA cache_size = -2048");
                 lookup.emplace(*connection,
                                "SELECT id, size, mtime, length, choice, reason FROM melodies "
-                               "WHERE path = ?");
+                               "WHERE hash = ? AND path = ?");
             }
             // An entry that the walk passes over, recorded with its reason.
             const SkipEntry skip = [&](const std::string& path, const std::string& reason) {
@@ -543,7 +581,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
     BuildCounts counts;
     try {
         // Checkpoints on their own thread while the writer writes.
-        database.exec("PRAGMA wal_autocheckpoint = 0");
+        database.watchLog();
         // A batch's pages held until its commit rather than spilled to the log and read back.
         database.exec("PRAGMA cache_size = -65536");
         std::optional<Checkpointer> checkpointer;
@@ -596,7 +634,7 @@ BuildCounts buildCollection(const BuildRequest& request, const BuildCallbacks& c
                 writes = 0;
                 batch = std::min(writesPerBatch, 2 * batch);
                 checkpointer->request();
-                if (fileSize(request.database + "-wal") > walLimit)
+                if (database.logFrames() > walLimitFrames)
                     database.exec("PRAGMA wal_checkpoint(PASSIVE)");
             }
         }

@@ -137,10 +137,12 @@ struct CollectionSource::State {
 
     std::optional<StoredMelody> lookUp(Worker& worker, std::int64_t id) {
         Database& database = connection(worker);
-        if (!worker.lookup)
-            worker.lookup.emplace(database,
-                                  "SELECT m.path, n.notes FROM melodies m "
-                                  "JOIN notes n ON n.id = m.id WHERE m.id = ?");
+        if (!worker.lookup) {
+            const NotesSql sql = notesSql(database);
+            worker.lookup.emplace(database, ("SELECT m.path, " + sql.notes + " FROM " + sql.from +
+                                             " WHERE m.id = ? AND m.reason IS NULL")
+                                                .c_str());
+        }
         Statement& row = *worker.lookup;
         row.bind(1, id);
         std::optional<StoredMelody> melody;
@@ -369,12 +371,15 @@ struct CollectionSource::State {
             if (start > lastId) return false;
             // The connection opened for the first range: a worker that comes once every range
             // is taken (a small collection) opens none.
-            if (!worker.range)
-                worker.range.emplace(connection(worker),
-                                     "SELECT m.path, n.notes FROM melodies m "
-                                     "JOIN notes n ON n.id = m.id "
-                                     "WHERE m.id >= ? AND m.id < ? AND m.reason IS NULL "
-                                     "ORDER BY m.id");
+            if (!worker.range) {
+                Database& database = connection(worker);
+                const NotesSql sql = notesSql(database);
+                worker.range.emplace(database, ("SELECT m.path, " + sql.notes + " FROM " +
+                                                sql.from +
+                                                " WHERE m.id >= ? AND m.id < ? AND "
+                                                "m.reason IS NULL ORDER BY m.id")
+                                                   .c_str());
+            }
             Statement& rows = *worker.range;
             rows.bind(1, start).bind(2, start + rowsPerRange);
             while (rows.step()) {

@@ -19,22 +19,30 @@ namespace {
 constexpr const char* schemaSql = R"sql(
 CREATE TABLE settings (name TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE roots (position INTEGER PRIMARY KEY, path TEXT NOT NULL);
-CREATE TABLE melodies (
-    id INTEGER PRIMARY KEY,
-    path TEXT NOT NULL UNIQUE,
-    size INTEGER NOT NULL,
-    mtime INTEGER NOT NULL,
-    choice TEXT NOT NULL,
-    length INTEGER NOT NULL,
-    reason TEXT
-);
-CREATE TABLE notes (id INTEGER PRIMARY KEY, notes BLOB NOT NULL);
 CREATE TABLE summaries (
     length INTEGER NOT NULL,
     id INTEGER NOT NULL,
     histogram BLOB NOT NULL,
     PRIMARY KEY (length, id)
 ) WITHOUT ROWID;
+)sql";
+
+// The melodies of version 3: the notes in the row, and the paths found through an index of
+// their hashes, whose small integer keys a batch of paths in the walk's order rewrites far less
+// of than an index of the paths themselves (a quarter of a build's log was that index's pages).
+constexpr const char* melodiesSql = R"sql(
+CREATE TABLE melodies (
+    id INTEGER PRIMARY KEY,
+    path TEXT NOT NULL,
+    hash INTEGER NOT NULL,
+    size INTEGER NOT NULL,
+    mtime INTEGER NOT NULL,
+    choice TEXT NOT NULL,
+    length INTEGER NOT NULL,
+    reason TEXT,
+    notes BLOB
+);
+CREATE INDEX melodies_hash ON melodies (hash);
 )sql";
 
 std::string quoted(const std::string& path) {
@@ -86,6 +94,7 @@ Database create(const std::string& path) {
         // file itself from the first commit on; then WAL.
         Transaction transaction(database);
         database.exec(schemaSql);
+        database.exec(melodiesSql);
         createShapeTable(database);
         database.exec("INSERT INTO settings (name, value) VALUES ('melodies', 0), ('skipped', 0)");
         database.exec(("PRAGMA application_id = " + std::to_string(collectionApplicationId) +
@@ -101,7 +110,67 @@ Database create(const std::string& path) {
     }
 }
 
+// The rows of versions 1 and 2 (notes in a table of their own, the paths' index unique) in
+// the table of version 3, each under its id (the postings name them), in the caller's
+// transaction.
+void moveNotesIntoRows(Database& database) {
+    database.exec("ALTER TABLE melodies RENAME TO melodies_2");
+    database.exec(melodiesSql);
+    Statement rows(database,
+                   "SELECT m.id, m.path, m.size, m.mtime, m.choice, m.length, m.reason, n.notes "
+                   "FROM melodies_2 m LEFT JOIN notes n ON n.id = m.id ORDER BY m.id");
+    Statement insert(database,
+                     "INSERT INTO melodies (id, path, hash, size, mtime, choice, length, reason, "
+                     "notes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    while (rows.step()) {
+        const std::string_view path = rows.text(1);
+        insert.bind(1, rows.integer(0)).bind(2, path).bind(3, pathHash(path));
+        insert.bind(4, rows.integer(2)).bind(5, rows.integer(3)).bind(6, rows.text(4));
+        insert.bind(7, rows.integer(5));
+        if (rows.isNull(6))
+            insert.bindNull(8);
+        else
+            insert.bind(8, rows.text(6));
+        if (rows.isNull(7))
+            insert.bindNull(9);
+        else
+            insert.bindBlob(9, rows.blob(7));
+        insert.run();
+    }
+    rows.reset();
+    database.exec("DROP TABLE melodies_2; DROP TABLE notes");
+}
+
 }  // namespace
+
+namespace {
+
+// FNV-1a, 64 bits: the same on every machine, as the files it is stored in.
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3;
+    }
+    return hash;
+}
+
+}  // namespace
+
+std::int64_t pathHash(std::string_view path) {
+    // The folder's hash above the name's, so that the files of a folder, which the walk meets
+    // together, are neighbours in the index: a batch writes a few of its pages, and the lookups
+    // of a reader's take of paths read a few.
+    constexpr std::uint64_t nameBits = (std::uint64_t{1} << 24) - 1;
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    return static_cast<std::int64_t>((fnv1a(folder) & ~nameBits) | (fnv1a(name) & nameBits));
+}
+
+int schemaVersion(Database& database) {
+    return static_cast<int>(database.integer("PRAGMA user_version"));
+}
 
 FileProbe probeFile(const std::string& path) {
     FileProbe probe;
@@ -155,12 +224,13 @@ Database openForWriting(const std::string& path) {
         database.exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
         // Checkpoints (each one an fsync) every 16 MiB of log rather than every 4 MiB.
         database.exec("PRAGMA wal_autocheckpoint = 4096");
-        if (version < 2) {
-            // The shape postings of the melodies stored so far, with the version that says
-            // they are there, in one transaction.
+        if (version < collectionSchemaVersion) {
+            // The rows in the layout of version 3 and, from version 1, the shape postings of
+            // the melodies stored so far, with the version that says so, in one transaction.
             Transaction upgrade(database);
-            indexStoredShapes(database);
-            database.exec("PRAGMA user_version = 2");
+            moveNotesIntoRows(database);
+            if (version < 2) indexStoredShapes(database);
+            database.exec(("PRAGMA user_version = " + std::to_string(collectionSchemaVersion)).c_str());
             upgrade.commit();
         }
         return database;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "midi/midiMelody.h"
@@ -14,9 +15,10 @@ namespace tindel::detail {
 
 // The header's application id ("TNDL") and the schema version this code reads and writes.
 inline constexpr std::int32_t collectionApplicationId = 0x544E444C;
-// Version 2 added the shape postings (table shapes); a collection of version 1 gains them on
-// its next update, and is read without them until then.
-inline constexpr int collectionSchemaVersion = 2;
+// Version 2 added the shape postings (table shapes); version 3 moved the notes into the rows
+// of melodies and indexes the paths by their hashes. A collection of an older version is read
+// as it is and gains both on its next update.
+inline constexpr int collectionSchemaVersion = 3;
 
 // A database that cannot be opened as a collection; what() is one line naming the path.
 struct CollectionError : std::runtime_error {
@@ -40,6 +42,13 @@ Database openForReading(const std::string& path);
 // file untouched, when path cannot be written or holds something other than a tindel
 // database of this schema version or an older one.
 Database openForWriting(const std::string& path);
+
+// The hash of a path that the index of the paths keeps (version 3): a melody's row is found
+// by its hash, then its path.
+std::int64_t pathHash(std::string_view path);
+
+// The schema version of the collection open in database.
+int schemaVersion(Database& database);
 
 // The settings of a collection, kept in its settings table: the MIDI choice and the roots
 // (the PATH operands it was built from, in order).

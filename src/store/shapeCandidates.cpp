@@ -11,6 +11,8 @@ namespace {
 
 // Ids a worker takes from the ordered list at a time.
 constexpr std::size_t idsPerTake = 16;
+// The ranges of ids whose first N by path the callers read, for occurrences.
+constexpr std::int64_t pathRanges = 64;
 // The longest query whose bounds fit a byte.
 constexpr std::size_t longestQuery = 767;
 
@@ -45,12 +47,30 @@ ShapeCandidates::ShapeCandidates(Sequence query, const RankOptions& options, std
 void ShapeCandidates::boundBlocks(Database& connection) {
     std::unique_lock<std::mutex> hold(lock_);
     if (done_) return;
-    if (lastBlock_ < 0) lastBlock_ = connection.integer("SELECT coalesce(max(block), 0) FROM shapes");
+    if (lastBlock_ < 0) {
+        lastBlock_ = connection.integer("SELECT coalesce(max(block), 0) FROM shapes");
+        lastId_ = connection.integer("SELECT coalesce(max(id), 0) FROM melodies");
+    }
     ++bounding_;
     hold.unlock();
     std::vector<MelodyBound> mine;
     std::exception_ptr failure;
     try {
+        if (options_.measure == Measure::occurrences) {
+            const std::int64_t size = lastId_ / pathRanges + 1;
+            Statement rows(connection,
+                           "SELECT path, id FROM melodies WHERE id >= ? AND id < ? AND "
+                           "reason IS NULL ORDER BY path LIMIT ?");
+            for (std::int64_t range = nextRange_++; range < pathRanges; range = nextRange_++) {
+                std::vector<std::pair<std::string, std::int64_t>> first;
+                rows.bind(1, range * size).bind(2, (range + 1) * size);
+                rows.bind(3, static_cast<std::int64_t>(options_.limit));
+                while (rows.step()) first.emplace_back(rows.text(0), rows.integer(1));
+                rows.reset();
+                const std::lock_guard<std::mutex> stored(lock_);
+                firstByPath_.insert(firstByPath_.end(), first.begin(), first.end());
+            }
+        }
         Statement postings(connection, "SELECT postings FROM shapes WHERE block = ? AND shape = ?");
         BoundScratch scratch;
         for (std::int64_t block = nextBlock_++; block <= lastBlock_; block = nextBlock_++) {
@@ -158,11 +178,9 @@ void ShapeCandidates::order(Database& connection) {
         // The first N by path: no melody without an occurrence ranks before them.
         std::vector<std::int64_t> within = ids_;
         std::sort(within.begin(), within.end());
-        Statement first(connection,
-                        "SELECT id FROM melodies WHERE reason IS NULL ORDER BY path LIMIT ?");
-        first.bind(1, static_cast<std::int64_t>(options_.limit));
-        while (first.step()) {
-            const std::int64_t id = first.integer(0);
+        std::sort(firstByPath_.begin(), firstByPath_.end());
+        firstByPath_.resize(std::min(firstByPath_.size(), options_.limit));
+        for (const auto& [path, id] : firstByPath_) {
             if (!std::binary_search(within.begin(), within.end(), id)) {
                 ids_.push_back(id);
                 lower_.push_back(0);

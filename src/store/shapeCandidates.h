@@ -21,6 +21,8 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ranking/ranking.h"
@@ -71,6 +73,11 @@ private:
     std::int64_t lastBlock_ = -1;  // read by the first caller
     unsigned bounding_ = 0;        // callers bounding a block
     std::vector<MelodyBound> found_;
+    // Occurrences: the first N melodies by path, of each range of ids (a scan of every row: the
+    // paths have no index of their order), the ranges shared out before the blocks.
+    std::atomic<std::int64_t> nextRange_{0};
+    std::int64_t lastId_ = 0;  // read by the first caller
+    std::vector<std::pair<std::string, std::int64_t>> firstByPath_;
     std::exception_ptr failure_;
     std::atomic<bool> done_{false};  // the first pass is over (found_ ordered, or failure_)
     bool scanInstead_ = false;

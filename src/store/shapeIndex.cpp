@@ -113,7 +113,7 @@ void indexStoredShapes(Database& database) {
     database.exec("DELETE FROM shapes");
     ShapeBlock block;
     std::size_t inBlock = 0;
-    Statement rows(database, "SELECT id, notes FROM notes ORDER BY id");
+    Statement rows(database, "SELECT id, notes FROM melodies WHERE notes IS NOT NULL ORDER BY id");
     while (rows.step()) {
         block.add(rows.integer(0), rows.blob(1));
         if (++inBlock == melodiesPerShapeBlock) {

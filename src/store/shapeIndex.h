@@ -81,8 +81,9 @@ inline constexpr std::size_t melodiesPerShapeBlock = 2000;
 
 // The table of postings, made when missing. Throws DatabaseError.
 void createShapeTable(Database& database);
-// The postings of every melody stored, written into the table (emptied first) in blocks, in the
-// caller's transaction: the upgrade of a collection of schema version 1. Throws DatabaseError.
+// The postings of every melody stored (its rows in the layout of version 3), written into the
+// table (emptied first) in blocks, in the caller's transaction: the upgrade of a collection of
+// schema version 1. Throws DatabaseError.
 void indexStoredShapes(Database& database);
 
 // A query as the bound reads it: its shapes by key.

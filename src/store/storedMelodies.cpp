@@ -28,10 +28,16 @@ std::vector<std::int64_t> melodyIds(Database& database) {
     return all;
 }
 
+NotesSql notesSql(Database& database) {
+    if (schemaVersion(database) >= 3) return {"melodies m", "m.notes"};
+    return {"melodies m JOIN notes n ON n.id = m.id", "n.notes"};
+}
+
 std::optional<StoredMelody> melodyById(Database& database, std::int64_t id) {
-    Statement row(database,
-                  "SELECT m.path, n.notes FROM melodies m JOIN notes n ON n.id = m.id "
-                  "WHERE m.id = ? AND m.reason IS NULL");
+    const NotesSql sql = notesSql(database);
+    Statement row(database, ("SELECT m.path, " + sql.notes + " FROM " + sql.from +
+                             " WHERE m.id = ? AND m.reason IS NULL")
+                                .c_str());
     row.bind(1, id);
     if (!row.step()) return std::nullopt;
     const auto notes = row.blob(1);
@@ -39,17 +45,22 @@ std::optional<StoredMelody> melodyById(Database& database, std::int64_t id) {
 }
 
 std::optional<std::int64_t> melodyIdByPath(Database& database, const std::string& path) {
-    Statement row(database, "SELECT id FROM melodies WHERE path = ? AND reason IS NULL");
-    row.bind(1, path);
+    const bool hashed = schemaVersion(database) >= 3;
+    Statement row(database, hashed ? "SELECT id FROM melodies WHERE hash = ? AND path = ? AND "
+                                     "reason IS NULL"
+                                   : "SELECT id FROM melodies WHERE path = ? AND reason IS NULL");
+    if (hashed) row.bind(1, pathHash(path));
+    row.bind(hashed ? 2 : 1, path);
     if (!row.step()) return std::nullopt;
     return row.integer(0);
 }
 
 std::vector<StoredMelody> melodiesAfter(Database& database, std::int64_t afterId,
                                         std::size_t count) {
-    Statement rows(database,
-                   "SELECT m.id, m.path, n.notes FROM melodies m JOIN notes n ON n.id = m.id "
-                   "WHERE m.id > ? AND m.reason IS NULL ORDER BY m.id LIMIT ?");
+    const NotesSql sql = notesSql(database);
+    Statement rows(database, ("SELECT m.id, m.path, " + sql.notes + " FROM " + sql.from +
+                              " WHERE m.id > ? AND m.reason IS NULL ORDER BY m.id LIMIT ?")
+                                 .c_str());
     rows.bind(1, afterId).bind(2, static_cast<std::int64_t>(count));
     std::vector<StoredMelody> melodies;
     while (rows.step()) {

@@ -29,6 +29,15 @@ struct StoredMelody {
     std::vector<std::uint8_t> notes;
 };
 
+// The melodies with their notes, for a query of the collection open in database: its FROM
+// clause (the row named m) and the column of the notes. From version 3 on the notes are in
+// the row; before, in a table of their own.
+struct NotesSql {
+    std::string from;
+    std::string notes;
+};
+NotesSql notesSql(Database& database);
+
 // The melody of the given id, or nothing when there is none (or it is a skipped item).
 std::optional<StoredMelody> melodyById(Database& database, std::int64_t id);
 // The id of the melody stored under path, or nothing.

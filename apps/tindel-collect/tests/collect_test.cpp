@@ -18,10 +18,14 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "driver/runTindel.h"
 #include "midi/smfWriter.h"
+#include "store/schema.h"
 
 extern char** environ;
 
@@ -473,7 +477,7 @@ TEST(TindelCollect, ABadDatabaseIsRefusedInOneLineAndLeftAlone) {
         {(folder / "empty.db").string(), "tindel-collect: '" + (folder / "empty.db").string() +
                                              "' is not a tindel database\n"},
         {newer, "tindel-collect: '" + newer +
-                    "' holds a collection of schema version 99, newer than the 2 this tindel "
+                    "' holds a collection of schema version 99, newer than the 3 this tindel "
                     "reads\n"},
         {(folder / "missing" / "x.db").string(),
          "tindel-collect: cannot write the database '" + (folder / "missing" / "x.db").string() +
@@ -503,8 +507,45 @@ TEST(TindelCollect, ABadDatabaseIsRefusedInOneLineAndLeftAlone) {
     const Outcome newerRanked = rank({items + "/a.pitch", newer});
     EXPECT_EQ(newerRanked.status, 2);
     EXPECT_EQ(newerRanked.err, "tindel-rank: '" + newer +
-                                   "' holds a collection of schema version 99, newer than the 2 "
+                                   "' holds a collection of schema version 99, newer than the 3 "
                                    "this tindel reads\n");
+}
+
+// Two files of one folder whose paths have the same hash (the index of the paths keeps the
+// hashes only): each is stored, found, updated and removed as itself, in a new database as in
+// an update.
+TEST(TindelCollect, PathsOfTheSameHashAreToldApartByThePath) {
+    const fs::path folder = freshFolder("hashes");
+    const fs::path root = folder / "c";
+    std::unordered_map<std::int64_t, std::string> names;
+    std::string a, b;
+    for (int i = 0; a.empty(); ++i) {
+        const std::string name = "n" + std::to_string(i);
+        const auto [at, fresh] =
+            names.emplace(tindel::detail::pathHash((root / name).string()), name);
+        if (!fresh) std::tie(a, b) = std::pair(at->second, name);
+    }
+    std::mt19937 random(3);
+    for (const std::string& name : {a, b, std::string("other")})
+        writeFile(root / name, bytesOf(randomWalk(random, 12)));
+    const std::string database = (folder / "hashes.db").string();
+    const std::string query = (folder / "query").string();
+    writeFile(query, bytesOf(randomWalk(random, 10)));
+    const std::vector<std::pair<std::function<void()>, std::string>> steps = {
+        {[] {}, "3 added, 0 updated, 0 removed, 0 unchanged, 0 skipped\n"},
+        {[&] { writeFile(root / b, bytesOf(randomWalk(random, 20))); },
+         "0 added, 1 updated, 0 removed, 2 unchanged, 0 skipped\n"},
+        {[&] { fs::remove(root / a); }, "0 added, 0 updated, 1 removed, 2 unchanged, 0 skipped\n"},
+        {[&] { writeFile(root / a, bytesOf(randomWalk(random, 9))); },
+         "1 added, 0 updated, 0 removed, 2 unchanged, 0 skipped\n"},
+    };
+    for (const auto& [change, summary] : steps) {
+        change();
+        const Outcome outcome = collect({database, root.string()});
+        EXPECT_EQ(outcome.out, summary);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        expectSameRanking({"--all", query}, {root.string()}, {database}, summary);
+    }
 }
 
 pid_t spawn(const std::vector<std::string>& argv, const std::string& output) {

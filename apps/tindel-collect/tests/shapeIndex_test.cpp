@@ -208,18 +208,47 @@ TEST(ShapeIndex, AnUpdateLeavesTheRankingExact) {
     expectSameForEveryQuery(c, database, "updated");
 }
 
-TEST(ShapeIndex, ACollectionOfVersionOneIsRankedWithoutTheIndexThenUpgraded) {
-    const Collection c = makeCollection(scratch("shapesOld"), 21);
-    const std::string database = build(c);
-    runSql(database, "DROP TABLE shapes; PRAGMA user_version = 1");
-    const std::string query = (c.queries / "passage0").string();
-    expectSame({"--measure", "local", "-n", "3", query}, database, "version 1");
-    EXPECT_NE(collect({"--info", database}).out.find("schema version: 1\n"), std::string::npos);
-    // The next update writes the postings of every melody stored, and the version.
-    const Outcome updated = collect({database});
-    EXPECT_EQ(updated.status, 3) << updated.err;
-    EXPECT_NE(collect({"--info", database}).out.find("schema version: 2\n"), std::string::npos);
-    expectSameForEveryQuery(c, database, "upgraded");
+// The layout of version 2, made from a collection of version 3: the notes in a table of their
+// own, the paths unique; version 1 had no shape postings either.
+constexpr const char* versionTwoSql = R"sql(
+CREATE TABLE notes (id INTEGER PRIMARY KEY, notes BLOB NOT NULL);
+INSERT INTO notes SELECT id, notes FROM melodies WHERE notes IS NOT NULL;
+CREATE TABLE old (id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE, size INTEGER NOT NULL,
+                  mtime INTEGER NOT NULL, choice TEXT NOT NULL, length INTEGER NOT NULL,
+                  reason TEXT);
+INSERT INTO old SELECT id, path, size, mtime, choice, length, reason FROM melodies;
+DROP TABLE melodies;
+ALTER TABLE old RENAME TO melodies;
+PRAGMA user_version = 2;
+)sql";
+
+// A collection of version 1 or 2 is ranked as it is (version 1 without the shape postings),
+// then upgraded by the next update in one step: every row kept under its id, nothing read again,
+// and every ranking the same.
+TEST(ShapeIndex, ACollectionOfAnOlderVersionIsRankedAsItIsThenUpgraded) {
+    for (const int version : {1, 2}) {
+        const std::string name = "version " + std::to_string(version);
+        const Collection c = makeCollection(scratch("shapesOld" + std::to_string(version)), 21);
+        const std::string database = build(c);
+        const Outcome before = collect({"--info", database});
+        runSql(database, versionTwoSql);
+        if (version == 1) runSql(database, "DROP TABLE shapes; PRAGMA user_version = 1");
+        const std::string query = (c.queries / "passage0").string();
+        expectSame({"--measure", "local", "-n", "3", query}, database, name);
+        expectSame({"-n", "3", query}, database, name + " global");
+        const Outcome old = collect({"--info", database});
+        EXPECT_NE(old.out.find("schema version: " + std::to_string(version) + "\n"),
+                  std::string::npos) << old.out;
+        // The next update writes the rows anew, the postings of every melody stored (from
+        // version 1), and the version.
+        const Outcome updated = collect({database});
+        EXPECT_EQ(updated.status, 3) << updated.err;
+        EXPECT_EQ(updated.out.rfind("0 added, 0 updated, 0 removed, ", 0), 0u) << updated.out;
+        const Outcome after = collect({"--info", database});
+        EXPECT_EQ(after.out, before.out) << name;
+        EXPECT_NE(after.out.find("schema version: 3\n"), std::string::npos) << after.out;
+        expectSameForEveryQuery(c, database, name + " upgraded");
+    }
 }
 
 // The items that the source hands out for one query: the index passes over most melodies of
