@@ -86,8 +86,11 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
             ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
                                           std::min(best.distance, limit), nullptr, &counts);
         } else {
-            detail::passageEndsBatch(pattern.masks, m, text.data(), n, batch.data(), count, 0,
-                                     nullptr, ends.data());
+            // Distances only, end 0 (see withEnd).
+            std::array<int, detail::passageLanes> least;
+            detail::passageLeastBatch(pattern.masks, m, text.data(), n, batch.data(), count, 0,
+                                      nullptr, least.data());
+            for (std::size_t l = 0; l < count; ++l) ends[l] = {least[l], 0};
         }
         for (std::size_t l = 0; l < count; ++l) {
             const PassageEnd found = ends[l];
@@ -97,6 +100,14 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
                 best = {found.distance, t, found.end};
         }
         count = 0;
+    };
+    // The end of a best found by a walk of several transpositions, by a walk of its own that
+    // stops there. (Its distance is below m, which the empty passage of end 0 does not reach.)
+    const auto withEnd = [&] {
+        if (best.end == 0 && best.distance < static_cast<int>(m))
+            best.end = detail::passageEnd(pattern.masks, m, text.data(), n, best.transposition,
+                                          best.distance);
+        return best;
     };
     // A run from the first candidate to the last in one walk, unless the candidates alone take
     // fewer registers of lanes (a register's columns cost more than the set-up that the run
@@ -117,7 +128,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         for (const int t : candidates)
             wanted[static_cast<std::size_t>(t - candidates.front())] = true;
         flush();
-        return best;
+        return withEnd();
     }
     for (const int t : candidates) {
         // In the order by bound, the bounds only fall from here on. (The LCS itself costs a
@@ -133,7 +144,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         if (count == batchSize) flush();
     }
     if (count > 0) flush();
-    return best;
+    return withEnd();
 }
 
 std::size_t passageStart(std::span<const std::uint8_t> pattern, std::span<const std::uint8_t> text,

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,7 @@ namespace {
 constexpr int symbols = 256;
 
 // The table's vertical deltas D[i][j] - D[i - 1][j], each -1, 0 or +1, with a delta of -1 as a
-// set bit of negative and +1 as a set bit of positive, bit i - 1 for row i.
+// set bit of negative and anything but +1 as a set bit of notPositive, bit i - 1 for row i.
 //
 // One column step, for the rows of one word. With v the delta left of a cell and h the
 // horizontal delta D[i - 1][j] - D[i - 1][j - 1] above it, the cell's own deltas are, writing
@@ -28,10 +29,17 @@ constexpr int symbols = 256;
 //   v =  0        v' = min(c, 1), c' = max(c - 1, 0)
 //   v = +1        v' = +1, c' = c
 // Row 0 hands down c = 1 (its horizontal deltas are 0). The two bits of c, "c >= 2" (two) and
-// "c >= 1" (one), are carry chains, each resolved by one addition: two starts at a match with
-// v = +1 and runs up through rows of v = +1; one starts at a match with v >= 0 or where two
-// arrives at a row of v = 0, and runs up through rows of v = +1. The carries between words are
-// passed in and out.
+// "c < 1" (notOne), are carry chains, each resolved by one subtraction or addition:
+// - two starts at a match with v = +1 and runs up through rows of v = +1: the borrows of
+//   notPositive - (match & positive).
+// - one starts at a match with v >= 0 or where two arrives at a row of v >= 0, and runs up
+//   through rows of v = +1 (where two arrives at a +1 row, one arrives too). Its complement
+//   notOne starts at a row of notStart (where one does not start) that is not +1, and runs up
+//   through the +1 rows of notStart: the carries of notStart + (notStart & notPositive).
+// Row 0's c = 1 is a 0 of notOne coming in, so neither chain needs a constant, and the carry out
+// of a word's top bit is the chain's bit there: one bit per chain passes from word to word. Rows
+// that stay +1 and never match (pad rows below the pattern, the last word's rows above it) pass
+// c = 1 up unchanged and stay +1.
 // The same step for four transpositions at once, one per 64-bit lane (GCC's vector types, which
 // the four-lane functions below compile to AVX2): the formulas are written once, for both.
 // Patterns of at most 16 or 32 symbols take 16 or 8 narrower lanes.
@@ -41,54 +49,73 @@ using Lanes16 = std::uint16_t __attribute__((vector_size(32)));
 using Ints64 = std::int64_t __attribute__((vector_size(32)));
 using Ints32 = std::int32_t __attribute__((vector_size(32)));
 using Ints16 = std::int16_t __attribute__((vector_size(32)));
+using Ints8 = std::int8_t __attribute__((vector_size(32)));
 
+// The chains' bits out of the top row of the word below, 0 into the first word.
 template <typename Word>
 struct Chains {
-    Word twoCarry, oneCarry;  // the additions' carries into the next word
-    Word twoIn, oneIn;        // the chains' bits handed to the next word's row
+    Word two, notOne;
 };
 
 template <typename Word>
 inline __attribute__((always_inline)) void firstChains(Chains<Word>& chains) {
-    const Word zero = Word{} & 0, one = zero + 1;
-    chains = {zero, one, zero, one};
+    const Word zero = Word{} & 0;
+    chains = {zero, zero};
 }
 
-// Sets sum to x + y + carry, leaving the carry out of the top bit in carry (0 or 1). (Results
-// by reference: a 256-bit value returned from a function outside AVX2 code changes the ABI.)
-template <typename Word, int top>
-inline __attribute__((always_inline)) void addWithCarry(const Word& x, const Word& y, Word& carry,
-                                                        Word& sum) {
-    sum = x + y + carry;
-    carry = ((x & y) | ((x | y) & ~sum)) >> top;
+// r = a & ~b, for lanes in AVX2's one instruction: GCC computes a complement that has several
+// uses once, by an exclusive or, and then ands it, an operation more on each step's chain.
+// (Clang makes the one instruction itself, and takes no 256-bit register operand in code
+// outside AVX2.)
+template <typename Word>
+inline __attribute__((always_inline)) void andNot(const Word& a, const Word& b, Word& r) {
+#if !defined(__clang__)
+    if constexpr (sizeof(Word) == 32) {
+        asm("vpandn %2, %1, %0" : "=x"(r) : "x"(b), "xm"(a));
+        return;
+    }
+#endif
+    r = a & ~b;
 }
 
-// One word of one column: updates positive and negative from match and returns the chains'
-// bits out of each row (the deficit c' handed down) as two and one. top is the word's top bit.
+// One word of one column: updates notPositive and negative from match (and its complement,
+// notMatch) and returns the chains' bits out of each row as two and notOne, and those coming
+// into each row from the row below as twoAbove and notOneAbove. top is the word's top bit.
+// (Results by reference: a 256-bit value returned from a function outside AVX2 code changes the
+// ABI.)
 template <typename Word, int top = 63>
-inline __attribute__((always_inline)) void stepWord(Word& positive, Word& negative, const Word& match,
-                                                    Chains<Word>& chains, Word& two, Word& one) {
-    const Word vp = positive, vn = negative;
-    // A chain's start lies inside its span (vp), so a row of vp that the start does not hold
-    // has the chain's carry exactly where the sum's bit is 0: the chain is start | (vp & ~sum).
-    const Word startTwo = vp & match;
-    Word sumTwo, sumOne;
-    addWithCarry<Word, top>(vp, startTwo, chains.twoCarry, sumTwo);
-    two = startTwo | (vp & ~sumTwo);
-    const Word twoAbove = (two << 1) | chains.twoIn;
-    chains.twoIn = two >> top;
-    // Rows that are neither a match nor -1 nor +1 (a mismatch with v = 0) are those outside
-    // minusMatchOrPlus.
+inline __attribute__((always_inline)) void stepWord(Word& notPositive, Word& negative,
+                                                    const Word& match, const Word& notMatch,
+                                                    Chains<Word>& chains, Word& two,
+                                                    Word& notOne, Word& twoAbove,
+                                                    Word& notOneAbove) {
+    const Word vnp = notPositive, vn = negative;
+    // The borrow or carry into each row, its bits of the operands and the result taken together,
+    // is the chain's bit of the row below: each chain's bits come into the rows above two
+    // operations sooner on the column's chain of dependent ones, and one operation cheaper,
+    // than by shifting the chain, which only the distance and the next word need.
+    Word startTwo, notStartTwo, kill, killOne, newPositive;
+    andNot(match, vnp, startTwo);
+    const Word difference = vnp - startTwo - chains.two;
+    // Within +1 rows a borrow passes a row whose difference bit is 1, starts at a start and
+    // ends at the first row that is not +1.
+    andNot(match | difference, vnp, two);
+    const Word notPositiveOrMatch = vnp | match;
+    twoAbove = notPositiveOrMatch ^ difference;
+    chains.two = two >> top;
+    andNot(notMatch, twoAbove, notStartTwo);
+    const Word notStart = vn | notStartTwo;
+    const Word carried = notStart & vnp;
+    const Word sum = notStart + carried + chains.notOne;
+    andNot(notStart, vnp, kill);
+    notOneAbove = kill ^ sum;
+    andNot(notStart, sum, killOne);
+    notOne = carried | killOne;
+    chains.notOne = notOne >> top;
     const Word minusOrMatch = match | vn;
-    const Word minusMatchOrPlus = minusOrMatch | vp;
-    const Word startOne = (match & ~vn) | (twoAbove & ~minusMatchOrPlus);
-    const Word spanOne = vp | startOne;
-    addWithCarry<Word, top>(spanOne, startOne, chains.oneCarry, sumOne);
-    one = startOne | (vp & ~sumOne);
-    const Word oneAbove = (one << 1) | chains.oneIn;
-    chains.oneIn = one >> top;
-    positive = (minusOrMatch & twoAbove) | (oneAbove & ~minusMatchOrPlus) | (vp & ~match);
-    negative = minusOrMatch & ~oneAbove;
+    negative = minusOrMatch & notOneAbove;
+    andNot(minusOrMatch | (vnp & notOneAbove), twoAbove, newPositive);
+    notPositive = newPositive;
 }
 
 // Walks the columns of b under t, calling visit(j, distance) with the last row's value at each
@@ -102,32 +129,35 @@ void walkColumns(const bitMasks& masks, std::size_t m, const std::uint8_t* b, st
     int distance = static_cast<int>(m);
     if constexpr (single) {
         // The whole column in two registers; a symbol outside 0..255 under t takes mask 0.
-        std::uint64_t positive = ~std::uint64_t{0}, negative = 0;
+        std::uint64_t notPositive = 0, negative = 0;
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t inRange =
                 std::uint64_t{0} - static_cast<std::uint64_t>(c < symbols);
+            const std::uint64_t match = bits[c % symbols] & inRange;
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two, one;
-            stepWord(positive, negative, bits[c % symbols] & inRange, chains, two, one);
-            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
-                        static_cast<int>((one >> lastBit) & 1);
+            std::uint64_t two, notOne, twoAbove, notOneAbove;
+            stepWord(notPositive, negative, match, ~match, chains, two, notOne, twoAbove,
+                     notOneAbove);
+            distance += static_cast<int>((notOne >> lastBit) & 1) -
+                        static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
         }
     } else {
-        std::vector<std::uint64_t> positive(words, ~std::uint64_t{0}), negative(words, 0);
+        std::vector<std::uint64_t> notPositive(words, 0), negative(words, 0);
         const std::vector<std::uint64_t> none(words, 0);
         for (std::size_t j = 0; j < n; ++j) {
             const unsigned c = static_cast<unsigned>(static_cast<int>(b[j]) - t);
             const std::uint64_t* match = c < symbols ? bits + c * words : none.data();
             Chains<std::uint64_t> chains;
             firstChains(chains);
-            std::uint64_t two = 0, one = 0;
+            std::uint64_t two = 0, notOne = 0, twoAbove, notOneAbove;
             for (std::size_t w = 0; w <= lastWord; ++w)
-                stepWord(positive[w], negative[w], match[w], chains, two, one);
-            distance += 1 - static_cast<int>((two >> lastBit) & 1) -
-                        static_cast<int>((one >> lastBit) & 1);
+                stepWord(notPositive[w], negative[w], match[w], ~match[w], chains, two, notOne,
+                         twoAbove, notOneAbove);
+            distance += static_cast<int>((notOne >> lastBit) & 1) -
+                        static_cast<int>((two >> lastBit) & 1);
             if (!visit(j + 1, distance)) return;
         }
     }
@@ -148,6 +178,26 @@ inline __attribute__((target("avx2"), always_inline)) void load(const void* p, W
     std::memcpy(&v, p, sizeof v);
 }
 
+// The lanes of two registers in one of elements half as wide, each holding its lane's sign (AVX2's
+// packing with saturation, which takes the halves of 128 bits of each in turn); one register as it
+// is.
+template <typename Word, typename Counter, std::size_t per>
+inline __attribute__((target("avx2"), always_inline)) void signs(const Word (&lanes)[per],
+                                                                 Counter& packed) {
+    if constexpr (per == 1) {
+        std::memcpy(&packed, &lanes[0], sizeof packed);
+    } else {
+        __m256i low, high, both;
+        std::memcpy(&low, &lanes[0], sizeof low);
+        std::memcpy(&high, &lanes[1], sizeof high);
+        if constexpr (sizeof(Word{}[0]) == 4)
+            both = _mm256_packs_epi32(low, high);
+        else
+            both = _mm256_packs_epi16(low, high);
+        std::memcpy(&packed, &both, sizeof packed);
+    }
+}
+
 // Whether any lane of a comparison's result is set.
 template <typename Word>
 inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v) {
@@ -156,32 +206,228 @@ inline __attribute__((target("avx2"), always_inline)) bool anyLane(const Word& v
     return _mm256_testz_si256(bits, bits) == 0;
 }
 
-// The walk over the lanes of Word (an unsigned vector of 32 bytes, Ints its signed form; its
-// elements of `width` bits hold `width` rows of the pattern each when single, else 64 in each of
-// `words` words), for `groups` registers of lanes side by side: lane l of group g takes
-// t[g * lanes + l]. First the lanes' masks for the symbols of b, once for the walk (symbols
-// outside 0..255 under a lane's t take mask 0), then the columns as walkColumns takes them. A
-// column's step is a chain of dependent operations, so one register leaves most of the processor
-// idle: the groups' chains run interleaved. With least, keeps each lane's least distance and
-// earliest end in ends and marks the ends within k (when marks is given and marked); else writes
-// every distance. Distances stay at most m, so they fit a lane.
-template <typename Word, typename Ints, bool single, bool least, bool marked, std::size_t groups>
+// The groups of lanes that count transpositions take, at most maxGroups.
+constexpr std::size_t maxGroups = 6;
+static_assert(16 * maxGroups <= passageLanes);
+
+// walk.template operator()<r>() for r = registers, 1 to most.
+template <std::size_t most, typename Walk>
+void withRegisters(std::size_t registers, const Walk& walk) {
+    if constexpr (most > 1)
+        if (registers < most) return withRegisters<most - 1>(registers, walk);
+    walk.template operator()<most>();
+}
+
+// The least and the greatest symbol of b[0..n), n >= 1, 32 at a time: the scalar search was a
+// tenth of a walk of 40 lanes at m = 20.
+__attribute__((target("avx2"))) inline std::pair<int, int> symbolRange(const std::uint8_t* b,
+                                                                       std::size_t n) {
+    int lowest = b[0], highest = b[0];
+    std::size_t j = 0;
+    if (n >= 32) {
+        __m256i low = _mm256_set1_epi8(-1), high = _mm256_setzero_si256();
+        for (; j + 32 <= n; j += 32) {
+            __m256i x;
+            std::memcpy(&x, b + j, sizeof x);
+            low = _mm256_min_epu8(low, x);
+            high = _mm256_max_epu8(high, x);
+        }
+        std::uint8_t lows[32], highs[32];
+        std::memcpy(lows, &low, sizeof lows);
+        std::memcpy(highs, &high, sizeof highs);
+        for (int i = 0; i < 32; ++i) {
+            lowest = std::min<int>(lowest, lows[i]);
+            highest = std::max<int>(highest, highs[i]);
+        }
+    }
+    for (; j < n; ++j) {
+        lowest = std::min<int>(lowest, b[j]);
+        highest = std::max<int>(highest, b[j]);
+    }
+    return {lowest, highest};
+}
+
+// The lanes' masks for the symbols of b, built once for a walk: those of symbol x, word w,
+// register g of lanes at table[offset + x * xStep + w * wordStep + g * lanes], their complements
+// size elements after them.
+template <typename Element>
+struct LaneMasks {
+    std::unique_ptr<Element[]> table;
+    std::size_t size;
+    std::ptrdiff_t offset, xStep, wordStep;
+};
+
+// The columns of b for `groups` registers of lanes of Word (an unsigned vector of 32 bytes, Ints
+// its signed form; its elements hold the pattern's rows at their top when single, else 64 in
+// each of `words` words) side by side, registers first .. first + groups of the masks: lane l
+// of register g takes t[l] of lane g * lanes + l of those given, count of them in all. A
+// column's step is a chain of dependent operations, so one register leaves most of the
+// processor idle: the registers' chains run interleaved. With keepLeast, keeps each lane's least
+// distance for least[l] and marks the ends within k (when marked); else writes every distance,
+// distance[l * n + j - 1] for end j. Distances stay at most m, so they fit a lane.
+template <typename Word, typename Ints, bool single, bool full, bool keepLeast, bool marked,
+          std::size_t groups>
+__attribute__((target("avx2"))) void walkLanes(
+    const LaneMasks<std::remove_cvref_t<decltype(Word{}[0])>>& laneMasks, std::size_t first,
+    std::size_t words, std::size_t m, const std::uint8_t* b, std::size_t n, std::size_t count,
+    int k, std::uint8_t* marks, int* least, int* distance) {
+    using Element = std::remove_cvref_t<decltype(Word{}[0])>;
+    constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
+    constexpr int top = 8 * sizeof(Element) - 1;
+    const Element* table = laneMasks.table.get() + first * lanes;
+    const std::size_t size = laneMasks.size;
+    const std::ptrdiff_t offset = laneMasks.offset, xStep = laneMasks.xStep,
+                         wordStep = laneMasks.wordStep;
+    const unsigned lastBit = static_cast<unsigned>(single ? top : (m - 1) % 64);
+    const std::size_t lastWord = words - 1;
+    // The distances of `per` registers of lanes in one register of Counter, each lane's distance
+    // at place(lane).
+    constexpr std::size_t per = single && sizeof(Element) < 8 ? 2 : 1;
+    constexpr std::size_t counters = (groups + per - 1) / per;
+    using Counter = std::conditional_t<per == 1, Ints, std::conditional_t<sizeof(Element) == 2,
+                                                                          Ints8, Ints16>>;
+    using Count = std::remove_cvref_t<decltype(Counter{}[0])>;
+    const auto place = [](std::size_t l) {
+        const std::size_t g = l / lanes, i = l % lanes, half = lanes / 2;
+        if constexpr (per == 1) return std::pair{g, i};
+        return std::pair{g / per, i / half * lanes + g % per * half + i % half};
+    };
+    Counter d[counters], best[counters], nearBelow[counters];
+    Word notPositive[groups], negative[groups];
+    // d <= k as d < k + 1 clamped to 0..m + 1, which a lane holds; 0 in the lanes past count,
+    // which no distance is below.
+    const Count below =
+        static_cast<Count>(std::clamp<long long>(k, -1, static_cast<long long>(m)) + 1);
+#pragma GCC unroll 8
+    for (std::size_t r = 0; r < counters; ++r) {
+        d[r] = Counter{} + static_cast<Count>(m);
+        best[r] = d[r];
+        nearBelow[r] = Counter{} & 0;
+    }
+    for (std::size_t l = 0; l < count; ++l) {
+        const auto [r, i] = place(l);
+        nearBelow[r][i] = below;
+    }
+#pragma GCC unroll 8
+    for (std::size_t g = 0; g < groups; ++g) {
+        notPositive[g] = Word{} & 0;
+        negative[g] = Word{} & 0;
+    }
+    std::unique_ptr<Word[]> state;
+    if (!single) {
+        // Word w of group g at 2 * (w * groups + g), its negative after it.
+        state.reset(new Word[2 * words * groups]);
+        for (std::size_t i = 0; i < 2 * words * groups; ++i) state[i] = negative[0];
+    }
+    // The masks of the next column are found while this one's are walked: their address is a
+    // chain of dependent loads and operations longer than a column's step.
+    const Element* nextMasks = table + (offset + b[0] * xStep);
+    for (std::size_t j = 0; j < n; ++j) {
+        const Element* masksOf = nextMasks;
+        nextMasks = table + (offset + b[j + 1 < n ? j + 1 : j] * xStep);
+        if constexpr (single) {
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < counters; ++r) {
+                // The last row's chain bits: d gains 1 where notOne's is set and loses 1 where
+                // two's. With a spare row above the pattern, they are the top bits of those
+                // coming into it.
+                Word gains[per], losses[per];
+#pragma GCC unroll 2
+                for (std::size_t p = 0; p < per; ++p) {
+                    const std::size_t g = r * per + p;
+                    if (g == groups) {
+                        gains[p] = losses[p] = Word{} & 0;
+                        continue;
+                    }
+                    Chains<Word> chains;
+                    firstChains(chains);
+                    Word match, notMatch, two, notOne, twoAbove, notOneAbove;
+                    load(masksOf + g * lanes, match);
+                    load(masksOf + size + g * lanes, notMatch);
+                    stepWord<Word, top>(notPositive[g], negative[g], match, notMatch, chains, two,
+                                        notOne, twoAbove, notOneAbove);
+                    gains[p] = full ? notOne : notOneAbove;
+                    losses[p] = full ? two : twoAbove;
+                }
+                Counter up, down;
+                signs(gains, up);
+                signs(losses, down);
+                d[r] -= up < 0;
+                d[r] += down < 0;
+            }
+        } else {
+            Chains<Word> chains[groups];
+            Word two[groups], notOne[groups], twoAbove, notOneAbove;
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
+            for (std::size_t w = 0; w <= lastWord; ++w) {
+#pragma GCC unroll 8
+                for (std::size_t g = 0; g < groups; ++g) {
+                    const Element* at =
+                        masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes;
+                    Word match, notMatch;
+                    load(at, match);
+                    load(at + size, notMatch);
+                    Word* s = &state[2 * (w * groups + g)];
+                    stepWord<Word, top>(s[0], s[1], match, notMatch, chains[g], two[g],
+                                        notOne[g], twoAbove, notOneAbove);
+                }
+            }
+#pragma GCC unroll 8
+            for (std::size_t g = 0; g < groups; ++g) {
+                const Word change = ((notOne[g] >> lastBit) & 1) - ((two[g] >> lastBit) & 1);
+                d[g] += reinterpret_cast<const Counter&>(change);
+            }
+        }
+        if constexpr (keepLeast) {
+#pragma GCC unroll 8
+            for (std::size_t r = 0; r < counters; ++r) best[r] = d[r] < best[r] ? d[r] : best[r];
+            if constexpr (marked) {
+                Counter near = Counter{} & 0;
+#pragma GCC unroll 8
+                for (std::size_t r = 0; r < counters; ++r) near |= d[r] < nearBelow[r];
+                marks[j] |= static_cast<std::uint8_t>(anyLane(near));
+            }
+        } else {
+            for (std::size_t l = 0; l < count; ++l) {
+                const auto [r, i] = place(l);
+                distance[l * n + j] = static_cast<int>(d[r][i]);
+            }
+        }
+    }
+    if constexpr (keepLeast)
+        for (std::size_t l = 0; l < count; ++l) {
+            const auto [r, i] = place(l);
+            least[l] = static_cast<int>(best[r][i]);
+        }
+}
+
+// Lanes of Word for t[0..count) (1 to groups registers of lanes): the lanes' masks, then the
+// columns as walkLanes takes them. (The registers of lanes outgrow the processor's 16 from three
+// up, but walking them in passes of three was slower.)
+template <typename Word, typename Ints, bool single, bool keepLeast, bool marked,
+          std::size_t groups>
 __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::size_t m,
                                                   const std::uint8_t* b, std::size_t n,
                                                   const int* t, std::size_t count, int k,
-                                                  std::uint8_t* marks, PassageEnd* ends,
+                                                  std::uint8_t* marks, int* least,
                                                   int* distance) {
     using Element = std::remove_cvref_t<decltype(Word{}[0])>;
     constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
     constexpr std::size_t width = groups * lanes;  // elements of one word of a column
     constexpr int top = 8 * sizeof(Element) - 1;
     const std::size_t words = masks.words;
-    // The masks of a column's symbol x, word w, group g start at
-    // table[offset + x * xStep + w * wordStep + g * lanes].
-    const auto [low, high] = std::minmax_element(b, b + n);
-    const int lowest = *low, highest = *high, span = highest - lowest + 1;
+    const auto [lowest, highest] = symbolRange(b, n);
+    const int span = highest - lowest + 1;
     std::ptrdiff_t offset, xStep, wordStep;
+    // A pattern in one word takes the top rows of each lane but one, a spare row above it
+    // (unless it fills the lane), and pad rows below it, so that the last row's chain bits are
+    // the sign bits of those coming into the spare row (or of the chains themselves).
+    const int topRow = static_cast<int>(m) == top + 1 ? top : top - 1;
+    const unsigned pad = single ? static_cast<unsigned>(topRow + 1 - static_cast<int>(m)) : 0;
+    // Each mask's complement lies size elements after it.
     std::unique_ptr<Element[]> table;
+    std::size_t size;
     bool consecutive = true;
     for (std::size_t l = 1; l < count; ++l)
         consecutive = consecutive && t[l] == t[0] + static_cast<int>(l);
@@ -191,14 +437,16 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         // highest - t[0] down, read from position highest - x on. Built in time span + width,
         // not span * width.
         const std::size_t length = static_cast<std::size_t>(span) + width - 1;
-        table.reset(new Element[words * length]);
+        size = words * length;
+        table.reset(new Element[2 * size]);
         for (std::size_t w = 0; w < words; ++w)
             for (std::size_t i = 0; i < length; ++i) {
                 const long long c =
                     static_cast<long long>(highest) - t[0] - static_cast<long long>(i);
                 table[w * length + i] = static_cast<Element>(
-                    c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
-                                          : 0);
+                    c >= 0 && c < symbols
+                        ? masks.bits[static_cast<std::size_t>(c) * words + w] << pad
+                        : 0);
             }
         offset = highest, xStep = -1, wordStep = static_cast<std::ptrdiff_t>(length);
     } else {
@@ -206,7 +454,8 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
         std::array<bool, symbols> present{};
         for (std::size_t j = 0; j < n; ++j) present[b[j]] = true;
         const std::size_t stride = words * width;
-        table.reset(new Element[static_cast<std::size_t>(span) * stride]);
+        size = static_cast<std::size_t>(span) * stride;
+        table.reset(new Element[2 * size]);
         for (int x = lowest; x <= highest; ++x) {
             if (!present[x]) continue;
             Element* row = &table[static_cast<std::size_t>(x - lowest) * stride];
@@ -214,109 +463,22 @@ __attribute__((target("avx2"))) void batchColumns(const bitMasks& masks, std::si
                 for (std::size_t l = 0; l < width; ++l) {
                     const long long c = l < count ? static_cast<long long>(x) - t[l] : -1;
                     row[w * width + l] = static_cast<Element>(
-                        c >= 0 && c < symbols ? masks.bits[static_cast<std::size_t>(c) * words + w]
-                                              : 0);
+                        c >= 0 && c < symbols
+                            ? masks.bits[static_cast<std::size_t>(c) * words + w] << pad
+                            : 0);
                 }
         }
         offset = -static_cast<std::ptrdiff_t>(lowest) * static_cast<std::ptrdiff_t>(stride);
         xStep = static_cast<std::ptrdiff_t>(stride), wordStep = static_cast<std::ptrdiff_t>(width);
     }
-    const unsigned lastBit = static_cast<unsigned>((m - 1) % (top + 1));
-    const std::size_t lastWord = words - 1;
-    using Signed = std::make_signed_t<Element>;
-    Ints d[groups], best[groups], active[groups];
-    Word positive[groups], negative[groups];
-#pragma GCC unroll 8
-    for (std::size_t g = 0; g < groups; ++g) {
-        d[g] = Ints{} + static_cast<Signed>(m);
-        best[g] = d[g] + 1;
-        active[g] = Ints{} & 0;
-        positive[g] = Word{} | static_cast<Element>(~Element{0});
-        negative[g] = Word{} & 0;
-    }
-    for (std::size_t l = 0; l < count; ++l) active[l / lanes][l % lanes] = -1;
-    std::array<std::size_t, width> end{};
-    // d <= k as d <= k clamped to -1..m, which a lane holds.
-    const long long clamped = std::clamp<long long>(k, -1, static_cast<long long>(m));
-    const Ints within = Ints{} + static_cast<Signed>(clamped);
-    std::unique_ptr<Word[]> state;
-    if (!single) {
-        // Word w of group g at 2 * (w * groups + g), its negative after it.
-        state.reset(new Word[2 * words * groups]);
-        for (std::size_t i = 0; i < words * groups; ++i) {
-            state[2 * i] = positive[0];
-            state[2 * i + 1] = negative[0];
-        }
-    }
-    // Each lane's earliest end of its least so far, as a column within the current block of
-    // columns (0: none in this block), kept in the lanes without a branch; a block is short
-    // enough for a lane to hold its columns.
-    constexpr std::size_t block = std::size_t{1} << (top - 1);
-    for (std::size_t first = 0; first < n; first += block) {
-        const std::size_t last = std::min(n, first + block);
-        Ints endInBlock[groups], column = Ints{} & 0;
-#pragma GCC unroll 8
-        for (std::size_t g = 0; g < groups; ++g) endInBlock[g] = Ints{} & 0;
-        for (std::size_t j = first; j < last; ++j) {
-            const Element* masksOf = table.get() + (offset + b[j] * xStep);
-            Chains<Word> chains[groups];
-            Word two[groups], one[groups];
-#pragma GCC unroll 8
-            for (std::size_t g = 0; g < groups; ++g) firstChains(chains[g]);
-            if constexpr (single) {
-#pragma GCC unroll 8
-                for (std::size_t g = 0; g < groups; ++g) {
-                    Word match;
-                    load(masksOf + g * lanes, match);
-                    stepWord<Word, top>(positive[g], negative[g], match, chains[g], two[g],
-                                        one[g]);
-                }
-            } else {
-                for (std::size_t w = 0; w <= lastWord; ++w) {
-#pragma GCC unroll 8
-                    for (std::size_t g = 0; g < groups; ++g) {
-                        Word match;
-                        load(masksOf + static_cast<std::ptrdiff_t>(w) * wordStep + g * lanes,
-                             match);
-                        Word* s = &state[2 * (w * groups + g)];
-                        stepWord<Word, top>(s[0], s[1], match, chains[g], two[g], one[g]);
-                    }
-                }
-            }
-            column += 1;
-#pragma GCC unroll 8
-            for (std::size_t g = 0; g < groups; ++g) {
-                const Word gained = ((two[g] >> lastBit) & 1) + ((one[g] >> lastBit) & 1);
-                d[g] += 1 - reinterpret_cast<const Ints&>(gained);
-            }
-            if constexpr (least) {
-#pragma GCC unroll 8
-                for (std::size_t g = 0; g < groups; ++g) {
-                    const Ints lower = d[g] < best[g];
-                    best[g] = lower ? d[g] : best[g];
-                    endInBlock[g] = lower ? column : endInBlock[g];
-                }
-                if constexpr (marked) {
-                    Ints near = Ints{} & 0;
-#pragma GCC unroll 8
-                    for (std::size_t g = 0; g < groups; ++g) near |= (d[g] <= within) & active[g];
-                    marks[j] |= static_cast<std::uint8_t>(anyLane(near));
-                }
-            } else {
-                for (std::size_t l = 0; l < count; ++l)
-                    distance[l * n + j] = static_cast<int>(d[l / lanes][l % lanes]);
-            }
-        }
-        if constexpr (least)
-            for (std::size_t l = 0; l < count; ++l) {
-                const std::size_t inBlock =
-                    static_cast<std::size_t>(endInBlock[l / lanes][l % lanes]);
-                if (inBlock != 0) end[l] = first + inBlock;
-            }
-    }
-    if constexpr (least)
-        for (std::size_t l = 0; l < count; ++l)
-            ends[l] = {static_cast<int>(best[l / lanes][l % lanes]), end[l]};
+    for (std::size_t i = 0; i < size; ++i) table[size + i] = static_cast<Element>(~table[i]);
+    const LaneMasks<Element> laneMasks{std::move(table), size, offset, xStep, wordStep};
+    if (single && m == top + 1)
+        walkLanes<Word, Ints, single, true, keepLeast, marked, groups>(
+            laneMasks, 0, words, m, b, n, count, k, marks, least, distance);
+    else
+        walkLanes<Word, Ints, single, false, keepLeast, marked, groups>(
+            laneMasks, 0, words, m, b, n, count, k, marks, least, distance);
 }
 
 bool hasBatchedPassages() {
@@ -328,54 +490,44 @@ bool hasBatchedPassages() {
 #endif
 }
 
-// The groups of lanes that count transpositions take, at most maxGroups.
-constexpr std::size_t maxGroups = 6;
-static_assert(16 * maxGroups <= passageLanes);
 
-template <typename Word, typename Ints, bool single, bool least, bool marked>
+template <typename Word, typename Ints, bool single, bool keepLeast, bool marked>
 void groupsOf(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-              const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+              const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
               int* distance) {
     using Element = std::remove_cvref_t<decltype(Word{}[0])>;
     constexpr std::size_t lanes = sizeof(Word) / sizeof(Element);
     const auto walk = [&]<std::size_t groups>() {
-        batchColumns<Word, Ints, single, least, marked, groups>(masks, m, b, n, t, count, k,
-                                                                marks, ends, distance);
+        batchColumns<Word, Ints, single, keepLeast, marked, groups>(masks, m, b, n, t, count, k,
+                                                                marks, least, distance);
     };
-    switch ((count + lanes - 1) / lanes) {
-        case 1: return walk.template operator()<1>();
-        case 2: return walk.template operator()<2>();
-        case 3: return walk.template operator()<3>();
-        case 4: return walk.template operator()<4>();
-        case 5: return walk.template operator()<5>();
-        default: return walk.template operator()<maxGroups>();
-    }
+    withRegisters<maxGroups>((count + lanes - 1) / lanes, walk);
 }
 
-template <typename Word, typename Ints, bool single, bool least>
+template <typename Word, typename Ints, bool single, bool keepLeast>
 void withMarks(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-               const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+               const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
                int* distance) {
-    if (least && marks != nullptr)
-        groupsOf<Word, Ints, single, least, true>(masks, m, b, n, t, count, k, marks, ends,
+    if (keepLeast && marks != nullptr)
+        groupsOf<Word, Ints, single, keepLeast, true>(masks, m, b, n, t, count, k, marks, least,
                                                   distance);
     else
-        groupsOf<Word, Ints, single, least, false>(masks, m, b, n, t, count, k, marks, ends,
+        groupsOf<Word, Ints, single, keepLeast, false>(masks, m, b, n, t, count, k, marks, least,
                                                    distance);
 }
 
-template <bool least>
+template <bool keepLeast>
 void batch(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
-           const int* t, std::size_t count, int k, std::uint8_t* marks, PassageEnd* ends,
+           const int* t, std::size_t count, int k, std::uint8_t* marks, int* least,
            int* distance) {
     if (m <= 16)
-        withMarks<Lanes16, Ints16, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes16, Ints16, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else if (m <= 32)
-        withMarks<Lanes32, Ints32, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes32, Ints32, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else if (m <= 64)
-        withMarks<Lanes, Ints64, true, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, true, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
     else
-        withMarks<Lanes, Ints64, false, least>(masks, m, b, n, t, count, k, marks, ends, distance);
+        withMarks<Lanes, Ints64, false, keepLeast>(masks, m, b, n, t, count, k, marks, least, distance);
 }
 
 }  // namespace
@@ -454,15 +606,27 @@ std::size_t passageWalk(std::size_t m, std::size_t n) {
                : most;
 }
 
-void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
-                      std::size_t n, const int* t, std::size_t count, int k,
-                      std::uint8_t* marks, PassageEnd* ends) {
+void passageLeastBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                       std::size_t n, const int* t, std::size_t count, int k, std::uint8_t* marks,
+                       int* least) {
     if (m == 0 || n == 0 || !hasBatchedPassages()) {
         for (std::size_t l = 0; l < count; ++l)
-            ends[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr);
+            least[l] = passageEnds(masks, m, b, n, t[l], k, marks, nullptr).distance;
         return;
     }
-    batch<true>(masks, m, b, n, t, count, k, marks, ends, nullptr);
+    batch<true>(masks, m, b, n, t, count, k, marks, least, nullptr);
+}
+
+std::size_t passageEnd(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                       int t, int distance) {
+    if (n == 0) return 0;
+    if (m == 0 || t <= -symbols || t >= symbols) return static_cast<long long>(m) <= distance;
+    std::size_t end = 0;
+    walk(masks, m, b, n, t, [&](std::size_t j, int d) {
+        if (d <= distance) end = j;
+        return end == 0;
+    });
+    return end;
 }
 
 void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,

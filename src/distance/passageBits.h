@@ -65,13 +65,21 @@ std::size_t passageWalk(std::size_t m, std::size_t n);
 // The most that passageBatch gives, for the callers' arrays.
 constexpr std::size_t passageLanes = 96;
 
-// For each t[l], l < count (1 to passageBatch(m)): the least distance over the ends 1..n of b and
-// the earliest end reaching it, into ends[l], as passageEnds without counts gives them ({m, 0}
-// when n is 0). When marks is given (n bytes), sets marks[j - 1] to 1 for each end j at distance
-// k or less under some t[l], and leaves the other bytes as they are. Reads its inputs only.
-void passageEndsBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
-                      std::size_t n, const int* t, std::size_t count, int k,
-                      std::uint8_t* marks, PassageEnd* ends);
+// For each t[l], l < count (1 to passageBatch(m)): the least distance over the ends 1..n of b,
+// into least[l], as passageEnds without counts gives it (m when n is 0). Not its end, which
+// would cost the walk a register and some operations per lane and column, while a caller needs
+// the end of one lane at most: passageEnd finds it. When marks is given (n bytes), sets
+// marks[j - 1] to 1 for each end j at distance k or less under some t[l], and leaves the other
+// bytes as they are. Reads its inputs only.
+void passageLeastBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,
+                       std::size_t n, const int* t, std::size_t count, int k, std::uint8_t* marks,
+                       int* least);
+
+// The earliest end j (1..n) at `distance` or less under t, 0 when there is none: for the least
+// distance (passageLeastBatch), the end that passageEnds gives with it. The walk stops there.
+// Reads its inputs only.
+std::size_t passageEnd(const bitMasks& masks, std::size_t m, const std::uint8_t* b, std::size_t n,
+                       int t, int distance);
 
 // passageDistances for each t[l], l < count, into distance[l * n .. l * n + n).
 void passageDistancesBatch(const bitMasks& masks, std::size_t m, const std::uint8_t* b,

@@ -167,8 +167,11 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {
-            detail::passageEndsBatch(query.masks, m, item.data(), n, batch, count, k,
-                                     marks.data(), ends.data());
+            // Distances only, end 0: the end of the best is found below.
+            std::array<int, detail::passageLanes> least;
+            detail::passageLeastBatch(query.masks, m, item.data(), n, batch, count, k,
+                                      marks.data(), least.data());
+            for (std::size_t l = 0; l < count; ++l) ends[l] = {least[l], 0};
         }
         for (std::size_t l = 0; l < count; ++l) {
             const PassageEnd found = ends[l];
@@ -183,6 +186,9 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
             }
         }
     }
+    if (score.distance >= 0 && score.end == 0)
+        score.end = detail::passageEnd(query.masks, m, item.data(), n, score.transposition,
+                                       score.distance);
     for (const std::uint8_t mark : marks) score.occurrences += mark;
     withStart(score, query, item);
     return score;

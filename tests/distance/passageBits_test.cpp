@@ -1,7 +1,7 @@
 // The bit-parallel free-start kernel against the plain table: every end's distance on random
 // and shaped inputs (patterns across the word boundaries, far transpositions, empty sides), the
-// least end with its earliest position, the marks within k, and the early stop, which may only
-// skip ends that cannot come within the cutoff.
+// least end with its earliest position (passageEnds, and passageEnd given the least), the marks
+// within k, and the early stop, which may only skip ends that cannot come within the cutoff.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +59,9 @@ void checkPair(const bytes& a, const bytes& b, int t) {
     std::size_t end = 0;
     for (std::size_t j = 0; j < expected.size(); ++j)
         if (end == 0 || expected[j] < least) least = expected[j], end = j + 1;
+    // The earliest end at the least, found by a walk that stops there; none below the least.
+    EXPECT_EQ(passageEnd(masks, a.size(), b.data(), b.size(), t, least), end);
+    EXPECT_EQ(passageEnd(masks, a.size(), b.data(), b.size(), t, least - 1), 0u);
     for (const int cutoff : {INT_MIN, -1, 0, 1, least - 1, least, least + 1, 5, INT_MAX}) {
         for (const PassageCounts* given : {static_cast<const PassageCounts*>(nullptr), &counts}) {
             bytes marks(b.size(), 0);
@@ -132,7 +135,9 @@ TEST(PassageBits, LanesAsTheReference) {
     std::mt19937 random(77);
     const std::vector<std::vector<int>> batches = {
         {0}, {1, -1}, {-3, 0, 2}, {2, 1, 0, -1}, {300, 0, -255, 255}, {5, 5, 5, 5}};
-    for (const std::size_t m : {1, 2, 15, 63, 64, 65, 127, 128, 129, 255})
+    // Each lane width full (16, 32, 64), with a spare row only (15, 31, 63) and with pad rows
+    // below the pattern too (1, 2, 17, 20).
+    for (const std::size_t m : {1, 2, 15, 16, 17, 20, 31, 32, 63, 64, 65, 127, 128, 129, 255})
         for (const std::size_t n : {0, 1, 64, 301}) {
             const bytes a = randomBytes(random, m, 60, 66);
             const bytes b = randomBytes(random, n, 57, 69);
@@ -164,23 +169,25 @@ TEST(PassageBits, LanesAsTheReference) {
                 std::vector<int> all(t.size() * n, -7);
                 passageDistancesBatch(masks, m, b.data(), n, t.data(), t.size(), all.data());
                 for (const int k : {-1, 0, 3, static_cast<int>(m) / 2}) {
-                    PassageEnd ends[passageLanes];
+                    int least[passageLanes];
                     bytes marks(n, 0), expectedMarks(n, 0);
-                    passageEndsBatch(masks, m, b.data(), n, t.data(), t.size(), k, marks.data(),
-                                     ends);
+                    passageLeastBatch(masks, m, b.data(), n, t.data(), t.size(), k, marks.data(),
+                                      least);
                     for (std::size_t l = 0; l < t.size(); ++l) {
                         const std::vector<int> expected = reference(a, b, t[l]);
                         ASSERT_EQ(std::vector<int>(all.begin() + static_cast<long>(l * n),
                                                    all.begin() + static_cast<long>(l * n + n)),
                                   expected);
-                        PassageEnd least{static_cast<int>(m), 0};
+                        PassageEnd nearest{static_cast<int>(m), 0};
                         for (std::size_t j = 0; j < n; ++j) {
-                            if (least.end == 0 || expected[j] < least.distance)
-                                least = {expected[j], j + 1};
+                            if (nearest.end == 0 || expected[j] < nearest.distance)
+                                nearest = {expected[j], j + 1};
                             if (expected[j] <= k) expectedMarks[j] = 1;
                         }
-                        EXPECT_EQ(ends[l].distance, least.distance) << "lane " << l;
-                        EXPECT_EQ(ends[l].end, least.end) << "lane " << l;
+                        EXPECT_EQ(least[l], nearest.distance) << "lane " << l;
+                        // The lane's earliest end of its least, found by a walk of its own.
+                        EXPECT_EQ(passageEnd(masks, m, b.data(), n, t[l], least[l]), nearest.end)
+                            << "lane " << l;
                     }
                     EXPECT_EQ(marks, expectedMarks) << "k " << k;
                 }

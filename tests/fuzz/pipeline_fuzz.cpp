@@ -224,6 +224,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<int> inRun(3 * static_cast<size_t>(n) + 1, -1);
         passageDistancesBatch(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), run,
                               count, inRun.data() + 1);
+        // The run's least distances, and the earliest end of this one's by a walk of its own.
+        int leastInRun[3];
+        passageLeastBatch(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), run, count,
+                          -1, nullptr, leastInRun);
+        int least = m;
+        std::size_t leastEnd = 0;
+        for (int j = 1; j <= n; ++j)
+            if (leastEnd == 0 || any[j] < least) least = any[j], leastEnd = static_cast<size_t>(j);
+        require(count < 2 || leastInRun[1] == least,
+                "a least distance of a run in the bit-parallel search kernel differs from the table");
+        require(passageEnd(masks, static_cast<size_t>(m), b0, static_cast<size_t>(n), t, least) ==
+                    leastEnd,
+                "the earliest end of the least distance differs from the table");
         for (int j = 1; j <= n; ++j) {
             require(D[m][j] == any[j], "the dense search table differs from the reference");
             require(kernel[j] == any[j], "the bit-parallel search kernel differs from the table");
