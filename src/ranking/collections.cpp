@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 
@@ -213,11 +214,30 @@ Fetch sourceFetch(const ItemSource& items) {
 
 // Fetches the choices in order, counting with next, each named by names where they are given;
 // none once cancel is requested.
+// The items of choices, taken a few at a time by each worker (one shared counter per item made
+// the workers wait on its cache line), the next one's first bytes fetched into the cache while
+// the current one is scored.
 Fetch choicesFetch(std::span<const Sequence> choices, std::span<const std::string> names,
-                   std::atomic<std::size_t>& next, const Cancel& cancel) {
-    return [choices, names, &next, &cancel](unsigned, const CurrentBar&, Fetched& item) {
-        const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+                   std::atomic<std::size_t>& next, unsigned threads, const Cancel& cancel) {
+    constexpr std::size_t take = 8;
+    struct Claim {
+        std::size_t next = 0, end = 0;
+    };
+    auto claims = std::make_shared<std::vector<Claim>>(threads);
+    return [choices, names, &next, &cancel, claims](unsigned worker, const CurrentBar&,
+                                                    Fetched& item) {
+        Claim& claim = (*claims)[worker];
+        if (claim.next == claim.end) {
+            claim.next = next.fetch_add(take, std::memory_order_relaxed);
+            claim.end = std::min(claim.next + take, choices.size());
+        }
+        const std::size_t index = claim.next;
         if (index >= choices.size() || cancel.requested()) return false;
+        ++claim.next;
+        if (claim.next < claim.end && !choices[claim.next].empty()) {
+            __builtin_prefetch(choices[claim.next].data());
+            __builtin_prefetch(choices[claim.next].data() + 64);
+        }
         item.index = index;
         item.melody = choices[index];
         if (!names.empty()) item.name = names[index];
@@ -247,8 +267,10 @@ void checkChoices(const char* function, std::span<const Sequence> choices) {
 std::vector<Ranked> extractOf(const Queries& query, std::span<const Sequence> choices,
                               const RankOptions& options, const Cancel& cancel) {
     std::atomic<std::size_t> next{0};
+    const unsigned threads = threadsFor(options.workers, choices.size());
     std::vector<Ranked> best =
-        rankFetched(query, choicesFetch(choices, {}, next, cancel), {}, options, threadsFor(options.workers, choices.size()), cancel)
+        rankFetched(query, choicesFetch(choices, {}, next, threads, cancel), {}, options, threads,
+                    cancel)
             .front();
     stopIfRequested(cancel);
     return best;
@@ -366,9 +388,10 @@ std::vector<std::vector<Ranked>> rankChoices(std::span<const Sequence> queries,
                                     std::to_string(choices.size()) + " choices");
     std::atomic<std::size_t> next{0};
     const std::vector<PreparedPattern> prepared = prepareAll(queries);
+    const unsigned threads = threadsFor(options.workers, choices.size());
     std::vector<std::vector<Ranked>> ranked =
-        rankFetched(viewsOf(prepared), choicesFetch(choices, names, next, cancel), {}, options,
-                    threadsFor(options.workers, choices.size()), cancel);
+        rankFetched(viewsOf(prepared), choicesFetch(choices, names, next, threads, cancel), {},
+                    options, threads, cancel);
     stopIfRequested(cancel);
     return ranked;
 }
