@@ -22,8 +22,8 @@ void nextRow(const unsigned char* A, int i, const unsigned char* B, int n, int t
 }  // namespace
 
 PreparedPattern preparePattern(std::span<const std::uint8_t> pattern) {
-    return {pattern, countSymbols(pattern.data(), pattern.size()),
-            makeBitMasks(pattern.data(), pattern.size()),
+    const symbolCounts counts = countSymbols(pattern.data(), pattern.size());
+    return {pattern, counts, listSymbols(counts), makeBitMasks(pattern.data(), pattern.size()),
             countShapes(pattern.data(), pattern.size())};
 }
 
@@ -36,22 +36,39 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     if (prune && cutoff < best.distance &&
         !passageMayBeWithin(pattern.shapes, m, text.data(), n, cutoff))
         return best;
-    const symbolCounts textCounts = countSymbols(text.data(), n);
-    const transpositionBounds bounds = histogramBounds(pattern.counts, textCounts);
+    // The item's side of the bounds (its counts and range of symbols), and the bounds of the
+    // transpositions that can match at all; nothing allocated per item.
+    const symbolHistogram histogram = histogramOf(text.data(), n);
+    const symbolCounts& textCounts = histogram.counts;
+    const boundsRange bounds =
+        histogramBoundsOf(pattern.symbols, textCounts, histogram.lowest, histogram.highest);
+    const auto boundOf = [&](int t) { return std::size_t{bounds.bound[t - bounds.first]}; };
     // Every distance is at most m, so without prune every exact one counts.
     const int limit = prune ? cutoff : static_cast<int>(m);
     const auto lowerBound = [&](int t) {
         // Any substring's distance is at least m - LCS >= m - bound(t).
-        return static_cast<long long>(m) - static_cast<long long>(bounds[transpositionSlot(t)]);
+        return static_cast<long long>(m) - static_cast<long long>(boundOf(t));
     };
-    // The transpositions that can come within the limit; when more than one walk of the kernel
-    // takes, best bound first, so that the best found early turns the rest away (a
-    // transposition whose bound cannot reach the best so far cannot change the result).
-    std::vector<int> candidates = transpositionsWithMatches(bounds);
-    std::erase_if(candidates, [&](int t) { return lowerBound(t) > limit; });
+    // The transpositions that can come within the limit (a match at least, and a bound of
+    // m - limit), in increasing order; when more than one walk of the kernel takes, best bound
+    // first, so that the best found early turns the rest away (a transposition whose bound
+    // cannot reach the best so far cannot change the result).
+    const std::size_t needed = static_cast<std::size_t>(
+        std::max(1LL, static_cast<long long>(m) - static_cast<long long>(limit)));
+    std::array<int, transpositionSlots> kept;
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < bounds.size; ++i) {
+        kept[size] = bounds.first + static_cast<int>(i);
+        size += bounds.bound[i] >= needed ? 1 : 0;
+    }
+    const std::span<int> candidates(kept.data(), size);
     const std::size_t batchSize = detail::passageWalk(m, n);
     const bool byBound = candidates.size() > batchSize;
-    if (byBound) candidates = transpositionsByBound(bounds);
+    if (byBound)
+        std::sort(candidates.begin(), candidates.end(), [&](int s, int t) {
+            const std::size_t boundS = boundOf(s), boundT = boundOf(t);
+            return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
+        });
     // The transpositions to compute go through the kernel several at a time; a lone one goes
     // alone, with the kernel's early stop at the best so far.
     std::array<int, detail::passageLanes> batch;
@@ -65,7 +82,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
             const detail::PassageCounts counts{&pattern.counts, &textCounts,
-                                               bounds[transpositionSlot(batch[0])]};
+                                               boundOf(batch[0])};
             ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
                                           std::min(best.distance, limit), nullptr, &counts);
         } else {
@@ -81,8 +98,17 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         }
         count = 0;
     };
+    // A run from the first candidate to the last in one walk, unless the candidates alone take
+    // fewer registers of lanes (a register's columns cost more than the set-up that the run
+    // saves).
+    const std::size_t lanes = detail::passageRegister(m);
+    const auto registers = [&](std::size_t transpositions) {
+        return (transpositions + lanes - 1) / lanes;
+    };
     if (!byBound && candidates.size() > 1 &&
-        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize) {
+        static_cast<std::size_t>(candidates.back() - candidates.front()) < batchSize &&
+        registers(static_cast<std::size_t>(candidates.back() - candidates.front()) + 1) <=
+            registers(candidates.size())) {
         // One walk over the run from the first candidate to the last.
         for (int t = candidates.front(); t <= candidates.back(); ++t) {
             wanted[count] = false;

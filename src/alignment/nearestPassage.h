@@ -15,10 +15,12 @@
 namespace tindel::detail {
 
 // What the search needs of a pattern, computed once for many texts: the pattern itself (not
-// owned; it must outlive this), its symbol counts, its bit-vector match masks and its shapes.
+// owned; it must outlive this), its symbol counts, and listed (the bounds' side of the
+// pattern), its bit-vector match masks and its shapes.
 struct PreparedPattern {
     std::span<const std::uint8_t> sequence;
     symbolCounts counts;
+    symbolList symbols;
     bitMasks masks;
     ShapeCounts shapes;
 };

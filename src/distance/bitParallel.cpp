@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -289,6 +291,23 @@ std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds) {
     return found;
 }
 
+std::vector<int> transpositionsWithMatches(const boundsRange& bounds) {
+    std::vector<int> found;
+    for (std::size_t i = 0; i < bounds.size; ++i)
+        if (bounds.bound[i] != 0) found.push_back(bounds.first + static_cast<int>(i));
+    return found;
+}
+
+std::vector<int> transpositionsByBound(const boundsRange& bounds) {
+    std::vector<int> order = transpositionsWithMatches(bounds);
+    std::sort(order.begin(), order.end(), [&](int s, int t) {
+        const std::uint32_t boundS = bounds.bound[static_cast<std::size_t>(s - bounds.first)];
+        const std::uint32_t boundT = bounds.bound[static_cast<std::size_t>(t - bounds.first)];
+        return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
+    });
+    return order;
+}
+
 std::vector<int> transpositionsByBound(const transpositionBounds& bounds) {
     std::vector<int> order = transpositionsWithMatches(bounds);
     std::sort(order.begin(), order.end(), [&](int s, int t) {
@@ -340,25 +359,68 @@ symbolCounts countSymbols(const std::uint8_t* s, std::size_t n) {
     return counts;
 }
 
+symbolHistogram histogramOf(const std::uint8_t* s, std::size_t n) {
+    symbolHistogram histogram;
+    // The least and greatest apart from the counts: a loop of its own runs many bytes per step.
+    std::uint8_t lowest = UINT8_MAX, highest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        lowest = std::min(lowest, s[i]);
+        highest = std::max(highest, s[i]);
+    }
+    histogram.counts.fill(0);
+    for (std::size_t i = 0; i < n; ++i) ++histogram.counts[s[i]];
+    if (n > 0) histogram.lowest = lowest, histogram.highest = highest;
+    return histogram;
+}
+
+symbolList listSymbols(const symbolCounts& counts) {
+    symbolList list;
+    for (int c = 0; c < symbols; ++c)
+        if (counts[c] != 0) {
+            list.symbol[list.size] = static_cast<std::uint8_t>(c);
+            list.count[list.size++] = static_cast<std::uint32_t>(counts[c]);
+        }
+    return list;
+}
+
+boundsRange histogramBoundsOf(const symbolList& a, const symbolCounts& countB, int lowestB,
+                              int highestB) {
+    boundsRange range;
+    if (a.size == 0 || highestB < lowestB) return range;
+    // Under t = x - c the symbol c of a meets x of b: bound[x - c - first], which for one c runs
+    // over b's range contiguously (zero counts included), so the sums go without any gather.
+    const int highestA = a.symbol[a.size - 1], lowestA = a.symbol[0];
+    const std::size_t spanB = static_cast<std::size_t>(highestB - lowestB) + 1;
+    range.first = lowestB - highestA;
+    range.size = spanB + static_cast<std::size_t>(highestA - lowestA);
+    std::fill(range.bound.begin(), range.bound.begin() + static_cast<std::ptrdiff_t>(range.size),
+              0u);
+    std::array<std::uint32_t, symbols> countsB;
+    for (std::size_t x = 0; x < spanB; ++x)
+        countsB[x] = static_cast<std::uint32_t>(
+            std::min<std::size_t>(countB[static_cast<std::size_t>(lowestB) + x], UINT32_MAX));
+    for (std::size_t s = 0; s < a.size; ++s) {
+        std::uint32_t* row = range.bound.data() + (highestA - a.symbol[s]);
+        const std::uint32_t count = a.count[s];
+        for (std::size_t x = 0; x < spanB; ++x) row[x] += std::min(count, countsB[x]);
+    }
+    return range;
+}
+
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB) {
-    // Summed over the pairs of symbols present (ca in a, cb in b, t = cb - ca) rather than over
-    // every c for every t: melodies use a few dozen symbols, and the ranking calls this per item.
-    // The symbols present and their counts go into fixed arrays first, so that the pairs run
-    // over two short dense lists, with nothing allocated.
-    std::array<int, symbols> inA, inB;
-    std::array<std::size_t, symbols> countsA, countsB;
-    std::size_t sizeA = 0, sizeB = 0;
-    for (int c = 0; c < symbols; ++c) {
-        if (countA[c] != 0) inA[sizeA] = c, countsA[sizeA++] = countA[c];
-        if (countB[c] != 0) inB[sizeB] = c, countsB[sizeB++] = countB[c];
-    }
+    // Over the pairs of symbols present rather than over every c for every t: melodies use a
+    // few dozen symbols, and the ranking calls this per item.
+    int lowestB = symbols, highestB = -1;
+    for (int c = 0; c < symbols; ++c)
+        if (countB[c] != 0) {
+            lowestB = std::min(lowestB, c);
+            highestB = c;
+        }
+    const boundsRange range = histogramBoundsOf(listSymbols(countA), countB, lowestB, highestB);
     transpositionBounds bounds{};
-    for (std::size_t a = 0; a < sizeA; ++a) {
-        // The slots of cb - ca for every cb, from the slot of -ca on.
-        std::size_t* row = bounds.data() + transpositionSlot(-inA[a]);
-        const std::size_t count = countsA[a];
-        for (std::size_t b = 0; b < sizeB; ++b) row[inB[b]] += std::min(count, countsB[b]);
-    }
+    for (std::size_t i = 0; i < range.size; ++i)
+        bounds[static_cast<std::size_t>(transpositionSlot(range.first + static_cast<int>(i)))] =
+            range.bound[i];
     return bounds;
 }
 
@@ -366,10 +428,11 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
                                   std::size_t n, std::size_t minLcs,
                                   const tindel::detail::Cancel& cancel) {
     if (m == 0 || n == 0) return {0, 0};
-    return bitParallelBest(countSymbols(a, m), makeBitMasks(a, m), m, b, n, minLcs, cancel);
+    return bitParallelBest(listSymbols(countSymbols(a, m)), makeBitMasks(a, m), m, b, n, minLcs,
+                           cancel);
 }
 
-bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+bestTransposition bitParallelBest(const symbolList& symbolsA, const bitMasks& masks,
                                   std::size_t m, const std::uint8_t* b, std::size_t n,
                                   std::size_t minLcs, const tindel::detail::Cancel& cancel) {
     bestTransposition best{0, 0};
@@ -377,24 +440,31 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
     // A ranking asks with a minLcs that most items cannot reach: no LCS exceeds the shorter
     // length, nor any histogram bound, so such items go before the order is built.
     if (minLcs > std::min(m, n)) return best;
-    const transpositionBounds bound = histogramBounds(countA, countSymbols(b, n));
+    const symbolHistogram histogramB = histogramOf(b, n);
+    const boundsRange range =
+        histogramBoundsOf(symbolsA, histogramB.counts, histogramB.lowest, histogramB.highest);
+    const auto boundOf = [&](int t) { return std::size_t{range.bound[t - range.first]}; };
 
     // The transpositions whose bound reaches minLcs in transpositionsByBound's order, taken from
     // a heap as they are needed: most pairs stop after a few, and sorting them all cost more
-    // than the LCSs of a pair without a bar.
-    std::vector<int> order;
-    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (bound[transpositionSlot(t)] >= std::max<std::size_t>(minLcs, 1)) order.push_back(t);
+    // than the LCSs of a pair without a bar. Nothing allocated for them.
+    std::array<int, transpositionSlots> order;
+    std::size_t size = 0;
+    const std::size_t needed = std::max<std::size_t>(minLcs, 1);
+    for (std::size_t i = 0; i < range.size; ++i) {
+        order[size] = range.first + static_cast<int>(i);
+        size += range.bound[i] >= needed ? 1 : 0;
+    }
     const auto later = [&](int s, int t) {
-        const std::size_t boundS = bound[transpositionSlot(s)];
-        const std::size_t boundT = bound[transpositionSlot(t)];
+        const std::size_t boundS = boundOf(s), boundT = boundOf(t);
         return boundS != boundT ? boundS < boundT : preferredTransposition(t, s);
     };
-    std::make_heap(order.begin(), order.end(), later);
-    auto heapEnd = order.end();
+    const auto heapBegin = order.begin();
+    std::make_heap(heapBegin, heapBegin + static_cast<std::ptrdiff_t>(size), later);
+    auto heapEnd = heapBegin + static_cast<std::ptrdiff_t>(size);
     symbolSet inA{};
     if (masks.words > 1)
-        for (int c = 0; c < symbols; ++c) inA[c] = countA[c] != 0;
+        for (std::size_t s = 0; s < symbolsA.size; ++s) inA[symbolsA.symbol[s]] = 1;
     std::vector<std::uint64_t> V;
     // A lone transposition, or masks of one word, one at a time (the columns that cannot match
     // skipped; for one word the first transposition mostly settles the pair, and laying out the
@@ -403,17 +473,17 @@ bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& ma
     // skipped changes nothing: it cannot beat that best.
     const bool lanes = masks.words >= 2;
     std::optional<ItemSymbols> item;
-    while (heapEnd != order.begin()) {
+    while (heapEnd != heapBegin) {
         std::array<int, lcsLanes> batch;
         std::array<std::size_t, lcsLanes> needed, lcs;
         std::size_t count = 0;
-        while (heapEnd != order.begin() && count < (lanes ? lcsLanes : 1)) {
-            std::pop_heap(order.begin(), heapEnd, later);
+        while (heapEnd != heapBegin && count < (lanes ? lcsLanes : 1)) {
+            std::pop_heap(heapBegin, heapEnd, later);
             const int t = *--heapEnd;
-            const std::size_t limit = bound[transpositionSlot(t)];
+            const std::size_t limit = boundOf(t);
             // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
             if (limit < minLcs || limit < best.lcs) {
-                heapEnd = order.begin();
+                heapEnd = heapBegin;
                 break;
             }
             if (limit == best.lcs && !preferredTransposition(t, best.transposition)) continue;

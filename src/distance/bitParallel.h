@@ -47,11 +47,41 @@ void bitParallelLcsLanes(const bitMasks& masks, const std::uint8_t* b, std::size
 using symbolCounts = std::array<std::size_t, 256>;
 symbolCounts countSymbols(const std::uint8_t* s, std::size_t n);
 
+// The symbol counts of s[0..n) (countSymbols) with its least and greatest symbol (lowest 0 and
+// highest -1 when n is 0), found together (only read).
+struct symbolHistogram {
+    symbolCounts counts;
+    int lowest = 0, highest = -1;
+};
+symbolHistogram histogramOf(const std::uint8_t* s, std::size_t n);
+
+// The symbols that occur, lowest first, with their counts, from a sequence's symbol counts:
+// one side of the bounds below, found once for many sequences on the other side.
+struct symbolList {
+    std::size_t size = 0;
+    std::array<std::uint8_t, 256> symbol{};
+    std::array<std::uint32_t, 256> count{};
+};
+symbolList listSymbols(const symbolCounts& counts);
+
 // The histogram bound on LCS(a + t, b) for every t, in the slot of t: the sum over c of
 // min(countA[c], countB[c + t]) for the symbol counts of a and b. It is 0 exactly when no pair
 // matches under t, and so always for t = -256 and t = 256.
 using transpositionBounds = std::array<std::size_t, transpositionSlots>;
 transpositionBounds histogramBounds(const symbolCounts& countA, const symbolCounts& countB);
+
+// The same bounds for the only transpositions under which a pair can match, t from b's lowest
+// symbol minus a's highest to b's highest minus a's lowest: bound[i] for t = first + i, i below
+// size (size 0 when a or b is empty). a is given by its symbols (listSymbols), b by its counts
+// and its least and greatest symbol (histogramOf). Time proportional to a's symbols times b's
+// range, with nothing allocated.
+struct boundsRange {
+    int first = 0;
+    std::size_t size = 0;
+    std::array<std::uint32_t, transpositionSlots> bound;
+};
+boundsRange histogramBoundsOf(const symbolList& a, const symbolCounts& countB, int lowestB,
+                              int highestB);
 
 // The transpositions whose bound is not 0, those under which some pair matches, in increasing
 // order.
@@ -60,6 +90,10 @@ std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
 // The same by decreasing bound, the preferred first among equal bounds, so that a search that
 // meets the best early can stop at the first bound that cannot beat it.
 std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
+
+// Both from the bounds over the range that can match (histogramBoundsOf).
+std::vector<int> transpositionsWithMatches(const boundsRange& bounds);
+std::vector<int> transpositionsByBound(const boundsRange& bounds);
 
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair
@@ -76,9 +110,9 @@ bestTransposition bitParallelBest(const std::uint8_t* a, std::size_t m, const st
                                   std::size_t n, std::size_t minLcs = 0,
                                   const tindel::detail::Cancel& cancel = {});
 
-// The same from a's symbol counts and masks (countSymbols, makeBitMasks of a[0..m)), built once
-// for many b.
-bestTransposition bitParallelBest(const symbolCounts& countA, const bitMasks& masks,
+// The same from a's symbols and masks (listSymbols of its countSymbols, makeBitMasks of
+// a[0..m)), built once for many b.
+bestTransposition bitParallelBest(const symbolList& symbolsA, const bitMasks& masks,
                                   std::size_t m, const std::uint8_t* b, std::size_t n,
                                   std::size_t minLcs = 0,
                                   const tindel::detail::Cancel& cancel = {});

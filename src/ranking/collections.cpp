@@ -37,24 +37,24 @@ struct SharedTop {
     std::atomic<std::uint64_t> version{0};
 };
 
-// A worker's copy of a shared top list's bar.
+// A worker's copy of a shared top list's bar, the worst kept item.
 struct BarCopy {
     std::uint64_t version = std::numeric_limits<std::uint64_t>::max();
-    std::optional<Score> bar;
+    std::optional<Ranked> bar;
 };
 
-const Score* currentBar(SharedTop& shared, BarCopy& copy) {
+const Ranked* currentBar(SharedTop& shared, BarCopy& copy) {
     if (shared.version.load(std::memory_order_acquire) != copy.version) {
         const std::lock_guard<std::mutex> lock(shared.lock);
         copy.version = shared.version.load(std::memory_order_relaxed);
-        copy.bar = bar(shared.top);
+        copy.bar = barItem(shared.top);
     }
     return copy.bar ? &*copy.bar : nullptr;
 }
 
 void offerShared(SharedTop& shared, const BarCopy& copy, Ranked&& entry) {
     // The bar only rises, so an entry below the copy's bar is below the current one too.
-    if (copy.bar && compareScores(entry.score, *copy.bar, shared.top.measure) > 0) return;
+    if (copy.bar && compareScores(entry.score, copy.bar->score, shared.top.measure) > 0) return;
     const std::lock_guard<std::mutex> lock(shared.lock);
     if (offer(shared.top, std::move(entry))) shared.version.fetch_add(1, std::memory_order_release);
 }
@@ -105,19 +105,30 @@ std::vector<std::vector<Ranked>> rankFetched(const Queries& prepared, const Fetc
     runWorkers(threads, [&](const std::atomic<bool>& stop) {
         const unsigned worker = workers++;
         std::vector<BarCopy> copies(prepared.size());
-        const CurrentBar bars = [&](std::size_t q) -> std::optional<Score> {
-            const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
+        // The tighter of the worst kept item's score and the cutoff, and the worst kept item
+        // when it is that bar.
+        const auto barOf = [&](std::size_t q, const Ranked*& kept) {
+            kept = currentBar(tops[q], copies[q]);
+            const Score* bar = tighterBar(kept ? &kept->score : nullptr,
                                           cutoff ? &*cutoff : nullptr, options.measure);
+            if (kept != nullptr && bar != &kept->score) kept = nullptr;
+            return bar;
+        };
+        const CurrentBar bars = [&](std::size_t q) -> std::optional<Score> {
+            const Ranked* kept;
+            const Score* bar = barOf(q, kept);
             if (bar == nullptr) return std::nullopt;
             return *bar;
         };
         Fetched item;
         while (!stop && fetch(worker, bars, item)) {
             for (std::size_t q = 0; q < prepared.size(); ++q) {
-                const Score* bar = tighterBar(currentBar(tops[q], copies[q]),
-                                              cutoff ? &*cutoff : nullptr, options.measure);
+                const Ranked* kept;
+                const Score* bar = barOf(q, kept);
+                // An item that would lose a tie with the worst kept one must rank before it.
+                const bool strict = kept != nullptr && losesTie(*kept, item.name, item.index);
                 const std::optional<Score> score =
-                    scoreWithin(*prepared[q], item.melody, options, bar, cancel);
+                    scoreWithin(*prepared[q], item.melody, options, bar, strict, cancel);
                 if (score && withinCutoff(*score, options))
                     offerShared(tops[q], copies[q], {*score, item.index, item.name});
             }
@@ -256,7 +267,7 @@ std::vector<Score> cdistOf(const Queries& prepared, std::span<const Sequence> ch
              pair = next++) {
             const std::size_t c = pair / prepared.size(), q = pair % prepared.size();
             scores[q * choices.size() + c] =
-                *scoreWithin(*prepared[q], choices[c], options, nullptr, cancel);
+                *scoreWithin(*prepared[q], choices[c], options, nullptr, false, cancel);
         }
     });
     stopIfRequested(cancel);

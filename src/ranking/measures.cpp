@@ -14,17 +14,19 @@ namespace tindel::detail {
 namespace {
 
 // The largest d_ID^t with which an item of length n can still rank before bar or tie with it
-// under the global or normalized measure; -1 when no distance can.
-long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n) {
-    if (measure == Measure::global) return bar.distance;
-    // d / (m + n) <= bd / bL, that is d * bL <= bd * (m + n); a bar of two empty sequences
-    // counts as 0.
+// under the global or normalized measure (with strict, rank before it); -1 when no distance can.
+long long distanceLimit(const Score& bar, Measure measure, std::size_t m, std::size_t n,
+                        bool strict) {
+    if (measure == Measure::global) return bar.distance - (strict ? 1 : 0);
+    // d / (m + n) <= bd / bL, that is d * bL <= bd * (m + n) (with strict, d * bL < bd * (m + n));
+    // two empty sequences count as 0, which only a bar above 0 lets through strictly.
     const unsigned long long length = m + n;
     const unsigned long long barLength = bar.queryLength + bar.itemLength;
-    if (length == 0) return 0;
-    if (barLength == 0) return 0;
-    return static_cast<long long>(static_cast<unsigned long long>(bar.distance) * length /
-                                  barLength);
+    const unsigned long long most = static_cast<unsigned long long>(bar.distance) * length;
+    if (length == 0) return strict && (barLength == 0 || bar.distance == 0) ? -1 : 0;
+    if (barLength == 0) return strict ? -1 : 0;
+    if (!strict) return static_cast<long long>(most / barLength);
+    return most == 0 ? -1 : static_cast<long long>((most - 1) / barLength);
 }
 
 Score lengths(std::size_t m, std::size_t n) {
@@ -38,9 +40,9 @@ Score lengths(std::size_t m, std::size_t n) {
 Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
     const std::size_t m = query.sequence.size(), n = item.size();
     bestTransposition best{0, 0};
-    const symbolCounts counts = countSymbols(item.data(), n);
-    const std::vector<int> matched =
-        transpositionsWithMatches(histogramBounds(query.counts, counts));
+    const symbolHistogram histogram = histogramOf(item.data(), n);
+    const std::vector<int> matched = transpositionsWithMatches(histogramBoundsOf(
+        query.symbols, histogram.counts, histogram.lowest, histogram.highest));
     // Several transpositions at a time in lanes, each LCS in full.
     for (std::size_t first = 0; first < matched.size(); first += lcsLanes) {
         const std::size_t count = std::min(lcsLanes, matched.size() - first);
@@ -62,20 +64,20 @@ Score unprunedGlobal(const PreparedPattern& query, Sequence item) {
 }
 
 std::optional<Score> globalScore(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar,
+                                 const RankOptions& options, const Score* bar, bool strict,
                                  const detail::Cancel& cancel) {
     if (!options.prune) return unprunedGlobal(query, item);
     const std::size_t m = query.sequence.size(), n = item.size();
     // d = m + n - 2 lcs <= limit needs lcs >= (m + n - limit) / 2, rounded up.
     std::size_t minLcs = 0;
     if (bar != nullptr) {
-        const long long limit = distanceLimit(*bar, options.measure, m, n);
+        const long long limit = distanceLimit(*bar, options.measure, m, n, strict);
         if (limit < 0) return std::nullopt;
         const long long needed = static_cast<long long>(m + n) - limit;
         if (needed > 0) minLcs = static_cast<std::size_t>((needed + 1) / 2);
     }
     const bestTransposition best =
-        bitParallelBest(query.counts, query.masks, m, item.data(), n, minLcs, cancel);
+        bitParallelBest(query.symbols, query.masks, m, item.data(), n, minLcs, cancel);
     if (best.lcs < minLcs) return std::nullopt;
     Score score = lengths(m, n);
     score.distance = static_cast<int>(m + n - 2 * best.lcs);
@@ -104,14 +106,15 @@ Score localScore(const PreparedPattern& query, Sequence item, bool prune, int cu
 }
 
 std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence item,
-                                      const RankOptions& options, const Score* bar,
+                                      const RankOptions& options, const Score* bar, bool strict,
                                       const detail::Cancel& cancel) {
     const std::size_t m = query.sequence.size(), n = item.size();
     const int k = options.k;
     Score score = lengths(m, n);
     score.distance = -1;
     // No more occurrences than end positions.
-    if (options.prune && bar != nullptr && n < bar->occurrences) return std::nullopt;
+    if (options.prune && bar != nullptr && n < bar->occurrences + (strict ? 1 : 0))
+        return std::nullopt;
     if (k < 0 || n == 0) return score;
     if (static_cast<long long>(k) >= static_cast<long long>(m)) {
         // Deleting all of the query costs m: every end position is an occurrence, and the
@@ -125,14 +128,19 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     // Exact, so taken with or without prune.
     if (!passageMayBeWithin(query.shapes, m, item.data(), n, k)) return score;
     std::vector<std::uint8_t> marks(n, 0);
-    const symbolCounts itemCounts = countSymbols(item.data(), n);
-    const transpositionBounds bounds = histogramBounds(query.counts, itemCounts);
+    const symbolHistogram histogram = histogramOf(item.data(), n);
+    const symbolCounts& itemCounts = histogram.counts;
+    const boundsRange bounds =
+        histogramBoundsOf(query.symbols, itemCounts, histogram.lowest, histogram.highest);
+    const auto boundOf = [&](int t) {
+        return static_cast<long long>(bounds.bound[static_cast<std::size_t>(t - bounds.first)]);
+    };
     std::vector<int> transpositions;
     if (options.prune) {
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
         // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
-            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            const long long bound = boundOf(t);
             if (static_cast<long long>(m) - bound > k) break;
             const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
@@ -142,7 +150,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // The kernel's own stop before its first column: no passage under t comes within k when
         // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
         for (const int t : transpositionsWithMatches(bounds)) {
-            const long long bound = static_cast<long long>(bounds[transpositionSlot(t)]);
+            const long long bound = boundOf(t);
             if (static_cast<long long>(m) - bound <= k) transpositions.push_back(t);
         }
     }
@@ -155,7 +163,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
             const detail::PassageCounts counts{&query.counts, &itemCounts,
-                                               bounds[transpositionSlot(batch[0])]};
+                                               static_cast<std::size_t>(boundOf(batch[0]))};
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {
@@ -183,24 +191,25 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
 }  // namespace
 
 std::optional<Score> scoreWithin(const PreparedPattern& query, Sequence item,
-                                 const RankOptions& options, const Score* bar,
+                                 const RankOptions& options, const Score* bar, bool strict,
                                  const detail::Cancel& cancel) {
     if (!options.prune) bar = nullptr;
     switch (options.measure) {
         case Measure::local: {
-            const int cutoff = bar == nullptr ? INT_MAX : bar->distance;
+            const int cutoff = bar == nullptr ? INT_MAX : bar->distance - (strict ? 1 : 0);
+            if (cutoff < 0) return std::nullopt;
             Score local = localScore(query, item, options.prune, cutoff, cancel);
             if (local.distance > cutoff) return std::nullopt;
             withStart(local, query, item);
             return local;
         }
         case Measure::occurrences:
-            return occurrencesScore(query, item, options, bar, cancel);
+            return occurrencesScore(query, item, options, bar, strict, cancel);
         case Measure::global:
         case Measure::normalized:
             break;
     }
-    return globalScore(query, item, options, bar, cancel);
+    return globalScore(query, item, options, bar, strict, cancel);
 }
 
 }  // namespace tindel::detail

@@ -20,6 +20,14 @@
 
 namespace tindel::detail {
 
+// The order of two items whose scores tie, as compareRanked takes it: by name, then by index;
+// negative when the first ranks before the second. (Inline: a ranking asks it per item.)
+inline int compareTies(const std::string& nameA, std::size_t indexA, const std::string& nameB,
+                       std::size_t indexB) {
+    if (nameA != nameB) return nameA < nameB ? -1 : 1;
+    return indexA < indexB ? -1 : indexA > indexB ? 1 : 0;
+}
+
 // A collection read item by item, so that only one item per thread is held at a time.
 // - next: the name of the next item, or nothing at the end; called by one thread at a time,
 //   in order, so it may walk folders as it goes.

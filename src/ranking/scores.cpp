@@ -78,8 +78,7 @@ int compareScores(const Score& a, const Score& b, Measure measure) {
 int compareRanked(const Ranked& a, const Ranked& b, Measure measure) {
     const int order = compareScores(a.score, b.score, measure);
     if (order != 0) return order;
-    if (a.name != b.name) return a.name < b.name ? -1 : 1;
-    return a.index < b.index ? -1 : a.index > b.index ? 1 : 0;
+    return detail::compareTies(a.name, a.index, b.name, b.index);
 }
 
 }  // namespace tindel

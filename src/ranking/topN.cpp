@@ -27,6 +27,11 @@ std::optional<Score> bar(const TopN& top) {
     return top.kept.front().score;
 }
 
+std::optional<Ranked> barItem(const TopN& top) {
+    if (top.limit == 0 || top.kept.size() < top.limit) return std::nullopt;
+    return top.kept.front();
+}
+
 std::optional<Score> cutoffBar(const RankOptions& options) {
     if (!options.cutoff) return std::nullopt;
     const double cutoff = *options.cutoff;

@@ -24,6 +24,15 @@ bool offer(TopN& top, Ranked&& entry);
 // the worst kept score once limit items are kept, nothing before (or when limit is 0).
 std::optional<Score> bar(const TopN& top);
 
+// The same as the worst kept item itself, with its name and index, for losesTie.
+std::optional<Ranked> barItem(const TopN& top);
+
+// Whether an item of this name and index ranks after kept when their scores tie (the tie goes
+// by name, then index): such an item must rank strictly before kept's score to take its place.
+inline bool losesTie(const Ranked& kept, const std::string& name, std::size_t index) {
+    return compareTies(name, index, kept.name, kept.index) > 0;
+}
+
 // The loosest score within options.cutoff, as a bar to prune by: the distance or the number
 // of occurrences of the cutoff, rounded outwards, and for normalized a fraction no less than it;
 // nothing without a cutoff.

@@ -316,8 +316,27 @@ TEST(HistogramBounds, SumOfMinimaAndAnUpperBound) {
                 ASSERT_GE(sum, referenceLcs(a, b, t));
             }
         }
+        // The same bounds over the range that can match, from b's one-pass histogram: every
+        // bound outside it is 0.
+        const symbolHistogram histogram = histogramOf(b.data(), b.size());
+        ASSERT_EQ(histogram.counts, countB);
+        const auto [low, high] = std::minmax_element(b.begin(), b.end());
+        ASSERT_EQ(histogram.lowest, b.empty() ? 0 : *low);
+        ASSERT_EQ(histogram.highest, b.empty() ? -1 : *high);
+        const boundsRange range = histogramBoundsOf(listSymbols(countA), histogram.counts,
+                                                    histogram.lowest, histogram.highest);
+        for (int t = -255; t <= 255; ++t) {
+            const bool inside = t >= range.first &&
+                                t < range.first + static_cast<int>(range.size);
+            ASSERT_EQ(inside ? range.bound[static_cast<std::size_t>(t - range.first)] : 0u,
+                      bounds[t + 256])
+                << "pair " << pair << " t=" << t;
+        }
     }
     const symbolCounts none = countSymbols(nullptr, 0);
+    EXPECT_EQ(histogramBoundsOf(listSymbols(none), countSymbols(everyByte().data(), 256), 0, 255)
+                  .size,
+              0u);
     for (const std::size_t bound : histogramBounds(none, countSymbols(everyByte().data(), 256)))
         EXPECT_EQ(bound, 0u);
 }

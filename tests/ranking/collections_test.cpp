@@ -150,6 +150,58 @@ TEST(Collections, ACutoffKeepsTheScoresWithinIt) {
     }
 }
 
+// Ties at the bar go by name, then index: an item that ties with the worst kept one enters when
+// its name comes first and is turned away otherwise, so the pruning may ask the losers of a tie
+// to beat the bar (one less distance, one more occurrence) but never the winners. Names run
+// against the order of the items (later items win their ties), in pairs, and shuffled, over
+// copies of a few tunes so that most scores tie; with a cutoff at a tied value too, where a tie
+// with the cutoff enters. The query of two notes lies within k = 3 of every end, so that each
+// item has as many occurrences as notes and those tie as well.
+TEST(Collections, TiesAtTheBarEnterByNameAndIndex) {
+    const std::vector<Melody> items = collection(240, 53);
+    const std::vector<tindel::Sequence> choices = views(items);
+    std::mt19937 random(19);
+    std::vector<std::vector<std::string>> namings(3);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        namings[0].push_back("item" + std::to_string(100000 - i));
+        namings[1].push_back("item" + std::to_string(100000 + i / 2));  // pairs share a name
+    }
+    namings[2] = namings[0];
+    std::shuffle(namings[2].begin(), namings[2].end(), random);
+    const std::vector<Melody> queries{items[3], Melody{60, 62}};
+    for (const Melody& query : queries) {
+        const std::vector<tindel::Sequence> one{tindel::Sequence(query)};
+        for (const Measure measure :
+             {Measure::global, Measure::normalized, Measure::local, Measure::occurrences})
+            for (const std::vector<std::string>& names : namings) {
+                std::vector<Ranked> all;
+                for (std::size_t i = 0; i < items.size(); ++i)
+                    all.push_back({tindel::score(query, items[i], measure, 3), i, names[i]});
+                std::sort(all.begin(), all.end(), [&](const Ranked& a, const Ranked& b) {
+                    return tindel::compareRanked(a, b, measure) < 0;
+                });
+                for (const std::size_t limit : {std::size_t{1}, std::size_t{4}, std::size_t{25}})
+                    for (const bool cut : {false, true})
+                        for (const int workers : {1, 8}) {
+                            SCOPED_TRACE(std::string(tindel::measureName(measure)) + ", " +
+                                         std::to_string(query.size()) + " notes, limit " +
+                                         std::to_string(limit) + ", workers " +
+                                         std::to_string(workers) + ", first name " + names[0] +
+                                         (cut ? ", with a cutoff" : ""));
+                            tindel::RankOptions options = optionsFor(measure, limit, true, workers);
+                            const std::vector<Ranked> expected(
+                                all.begin(), all.begin() + static_cast<long>(limit));
+                            // At the value of the last expected item: all of its ties lie within.
+                            if (cut)
+                                options.cutoff = tindel::scoreValue(expected.back().score, measure);
+                            expectSameRanking(
+                                tindel::detail::rankChoices(one, choices, names, options, {}).at(0),
+                                expected);
+                        }
+            }
+    }
+}
+
 TEST(Collections, CdistHoldsEveryPairwiseScore) {
     const std::vector<Melody> queries = collection(7, 5), items = collection(40, 6);
     const std::vector<tindel::PreparedQuery> prepared(queries.begin(), queries.end());

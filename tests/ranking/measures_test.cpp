@@ -284,4 +284,59 @@ TEST(Measures, LocalOverManyTranspositionsAsTheReference) {
     }
 }
 
+// Query and items over even symbols only, so that only even transpositions match: their run
+// from the first to the last holds as many odd ones, and the kernel takes the even ones alone,
+// in fewer registers, for patterns of every lane width. The local measure as the plain table
+// gives it, pruned or not, and a pruned ranking as the unpruned one.
+TEST(Measures, LocalOverEveryOtherTranspositionAsTheReference) {
+    std::mt19937 random(2417);
+    const auto evenMelody = [&](std::size_t length, int low, int high) {
+        Melody melody(length);
+        std::uniform_int_distribution<int> half(low / 2, high / 2);
+        for (std::uint8_t& note : melody) note = static_cast<std::uint8_t>(2 * half(random));
+        return melody;
+    };
+    for (const std::size_t m : {6, 12, 20, 31, 40}) {
+        const Melody q = evenMelody(m, 100, 112);
+        std::vector<Melody> items;
+        for (int round = 0; round < 8; ++round) {
+            Melody item = evenMelody(10 + random() % 40, 94, 120);
+            const int t = 2 * (static_cast<int>(random() % 9) - 4);
+            for (std::size_t p = 0; p < m; ++p)
+                if (p % 5 != static_cast<std::size_t>(round % 5))
+                    item.push_back(static_cast<std::uint8_t>(q[p] + t));
+            const Melody tail = evenMelody(random() % 30, 94, 120);
+            item.insert(item.end(), tail.begin(), tail.end());
+            items.push_back(item);
+        }
+        std::vector<tindel::Sequence> views(items.begin(), items.end());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE("m = " + std::to_string(m) + ", item " + std::to_string(i));
+            const Score expected = referenceLocal(q, items[i]);
+            for (const bool prune : {true, false}) {
+                const Score l = tindel::score(q, items[i], Measure::local, 0, prune);
+                EXPECT_EQ(l.distance, expected.distance);
+                EXPECT_EQ(l.transposition, expected.transposition);
+                EXPECT_EQ(l.end, expected.end);
+            }
+        }
+        tindel::RankOptions options;
+        options.measure = Measure::local;
+        options.limit = 3;
+        options.workers = 1;
+        options.prune = false;
+        const std::vector<tindel::Ranked> unpruned = tindel::extract(q, views, options);
+        options.prune = true;
+        const std::vector<tindel::Ranked> pruned = tindel::extract(q, views, options);
+        ASSERT_EQ(pruned.size(), unpruned.size());
+        for (std::size_t r = 0; r < pruned.size(); ++r) {
+            EXPECT_EQ(pruned[r].index, unpruned[r].index);
+            EXPECT_EQ(pruned[r].score.distance, unpruned[r].score.distance);
+            EXPECT_EQ(pruned[r].score.transposition, unpruned[r].score.transposition);
+            EXPECT_EQ(pruned[r].score.end, unpruned[r].score.end);
+            EXPECT_EQ(pruned[r].score.start, unpruned[r].score.start);
+        }
+    }
+}
+
 }  // namespace
