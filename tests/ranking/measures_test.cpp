@@ -227,10 +227,41 @@ TEST(Measures, AgreeWithTheLibraryAndTheReferences) {
 }
 
 
+// The local measure of q against each item as the plain table gives it, pruned or not, and a
+// pruned ranking of the items (best 3, the bar as the kernel's cutoff) as the unpruned one.
+void expectLocalAsTheReference(const Melody& q, const std::vector<Melody>& items) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE("m = " + std::to_string(q.size()) + ", item " + std::to_string(i));
+        const Score expected = referenceLocal(q, items[i]);
+        for (const bool prune : {true, false}) {
+            const Score l = tindel::score(q, items[i], Measure::local, 0, prune);
+            EXPECT_EQ(l.distance, expected.distance);
+            EXPECT_EQ(l.transposition, expected.transposition);
+            EXPECT_EQ(l.end, expected.end);
+        }
+    }
+    const std::vector<tindel::Sequence> views(items.begin(), items.end());
+    tindel::RankOptions options;
+    options.measure = Measure::local;
+    options.limit = 3;
+    options.workers = 1;
+    options.prune = false;
+    const std::vector<tindel::Ranked> unpruned = tindel::extract(q, views, options);
+    options.prune = true;
+    const std::vector<tindel::Ranked> pruned = tindel::extract(q, views, options);
+    ASSERT_EQ(pruned.size(), unpruned.size());
+    for (std::size_t r = 0; r < pruned.size(); ++r) {
+        EXPECT_EQ(pruned[r].index, unpruned[r].index);
+        EXPECT_EQ(pruned[r].score.distance, unpruned[r].score.distance);
+        EXPECT_EQ(pruned[r].score.transposition, unpruned[r].score.transposition);
+        EXPECT_EQ(pruned[r].score.end, unpruned[r].score.end);
+        EXPECT_EQ(pruned[r].score.start, unpruned[r].score.start);
+    }
+}
+
 // Queries of every lane width against items over a wide range of symbols, so that a pair has
 // more transpositions than one walk of the kernel takes and the best bound goes first: the
-// local measure as the plain table gives it, pruned or not, and a pruned ranking (the bar as
-// the kernel's cutoff) as the unpruned one. The query is planted twice, under t and -t with the
+// local measure as the reference gives it (expectLocalAsTheReference). The query is planted twice, under t and -t with the
 // same edits, so that the tie rule decides.
 TEST(Measures, LocalOverManyTranspositionsAsTheReference) {
     std::mt19937 random(2311);
@@ -251,43 +282,13 @@ TEST(Measures, LocalOverManyTranspositionsAsTheReference) {
             }
             items.push_back(item);
         }
-        std::vector<tindel::Sequence> views(items.begin(), items.end());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            SCOPED_TRACE("m = " + std::to_string(m) + ", item " + std::to_string(i));
-            const Score expected = referenceLocal(q, items[i]);
-            for (const bool prune : {true, false}) {
-                const Score l = tindel::score(q, items[i], Measure::local, 0, prune);
-                EXPECT_EQ(l.distance, expected.distance);
-                EXPECT_EQ(l.transposition, expected.transposition);
-                EXPECT_EQ(l.end, expected.end);
-            }
-        }
-        tindel::RankOptions options;
-        options.measure = Measure::local;
-        options.limit = 3;
-        options.workers = 1;
-        const std::vector<tindel::Ranked> unpruned = [&] {
-            tindel::RankOptions plain = options;
-            plain.prune = false;
-            return tindel::extract(q, views, plain);
-        }();
-        options.prune = true;
-        const std::vector<tindel::Ranked> pruned = tindel::extract(q, views, options);
-        ASSERT_EQ(pruned.size(), unpruned.size());
-        for (std::size_t r = 0; r < pruned.size(); ++r) {
-            EXPECT_EQ(pruned[r].index, unpruned[r].index);
-            EXPECT_EQ(pruned[r].score.distance, unpruned[r].score.distance);
-            EXPECT_EQ(pruned[r].score.transposition, unpruned[r].score.transposition);
-            EXPECT_EQ(pruned[r].score.end, unpruned[r].score.end);
-            EXPECT_EQ(pruned[r].score.start, unpruned[r].score.start);
-        }
+        expectLocalAsTheReference(q, items);
     }
 }
 
 // Query and items over even symbols only, so that only even transpositions match: their run
 // from the first to the last holds as many odd ones, and the kernel takes the even ones alone,
-// in fewer registers, for patterns of every lane width. The local measure as the plain table
-// gives it, pruned or not, and a pruned ranking as the unpruned one.
+// in fewer registers, for patterns of every lane width; checked as above.
 TEST(Measures, LocalOverEveryOtherTranspositionAsTheReference) {
     std::mt19937 random(2417);
     const auto evenMelody = [&](std::size_t length, int low, int high) {
@@ -309,33 +310,7 @@ TEST(Measures, LocalOverEveryOtherTranspositionAsTheReference) {
             item.insert(item.end(), tail.begin(), tail.end());
             items.push_back(item);
         }
-        std::vector<tindel::Sequence> views(items.begin(), items.end());
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            SCOPED_TRACE("m = " + std::to_string(m) + ", item " + std::to_string(i));
-            const Score expected = referenceLocal(q, items[i]);
-            for (const bool prune : {true, false}) {
-                const Score l = tindel::score(q, items[i], Measure::local, 0, prune);
-                EXPECT_EQ(l.distance, expected.distance);
-                EXPECT_EQ(l.transposition, expected.transposition);
-                EXPECT_EQ(l.end, expected.end);
-            }
-        }
-        tindel::RankOptions options;
-        options.measure = Measure::local;
-        options.limit = 3;
-        options.workers = 1;
-        options.prune = false;
-        const std::vector<tindel::Ranked> unpruned = tindel::extract(q, views, options);
-        options.prune = true;
-        const std::vector<tindel::Ranked> pruned = tindel::extract(q, views, options);
-        ASSERT_EQ(pruned.size(), unpruned.size());
-        for (std::size_t r = 0; r < pruned.size(); ++r) {
-            EXPECT_EQ(pruned[r].index, unpruned[r].index);
-            EXPECT_EQ(pruned[r].score.distance, unpruned[r].score.distance);
-            EXPECT_EQ(pruned[r].score.transposition, unpruned[r].score.transposition);
-            EXPECT_EQ(pruned[r].score.end, unpruned[r].score.end);
-            EXPECT_EQ(pruned[r].score.start, unpruned[r].score.start);
-        }
+        expectLocalAsTheReference(q, items);
     }
 }
 
