@@ -58,8 +58,10 @@ void BM_bitParallelBest(benchmark::State& state) {
 void BM_everyTransposition(benchmark::State& state) {
     const Inputs in(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const auto m = static_cast<std::size_t>(in.m), n = static_cast<std::size_t>(in.n);
-    const symbolCounts countA = countSymbols(in.a, m), countB = countSymbols(in.b, n);
-    const std::vector<int> matched = transpositionsWithMatches(histogramBounds(countA, countB));
+    const symbolHistogram histogramB = histogramOf(in.b, n);
+    const std::vector<int> matched = transpositionsWithMatches(histogramBoundsOf(
+        listSymbols(countSymbols(in.a, m)), histogramB.counts, histogramB.lowest,
+        histogramB.highest));
     std::size_t most = 0;
     for (auto _ : state) {
         const bitMasks masks = makeBitMasks(in.a, m);

@@ -42,12 +42,11 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const symbolCounts& textCounts = histogram.counts;
     const boundsRange bounds =
         histogramBoundsOf(pattern.symbols, textCounts, histogram.lowest, histogram.highest);
-    const auto boundOf = [&](int t) { return std::size_t{bounds.bound[t - bounds.first]}; };
     // Every distance is at most m, so without prune every exact one counts.
     const int limit = prune ? cutoff : static_cast<int>(m);
     const auto lowerBound = [&](int t) {
         // Any substring's distance is at least m - LCS >= m - bound(t).
-        return static_cast<long long>(m) - static_cast<long long>(boundOf(t));
+        return static_cast<long long>(m) - static_cast<long long>(boundOf(bounds, t));
     };
     // The transpositions that can come within the limit (a match at least, and a bound of
     // m - limit), in increasing order; when more than one walk of the kernel takes, best bound
@@ -56,19 +55,12 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
     const std::size_t needed = static_cast<std::size_t>(
         std::max(1LL, static_cast<long long>(m) - static_cast<long long>(limit)));
     std::array<int, transpositionSlots> kept;
-    std::size_t size = 0;
-    for (std::size_t i = 0; i < bounds.size; ++i) {
-        kept[size] = bounds.first + static_cast<int>(i);
-        size += bounds.bound[i] >= needed ? 1 : 0;
-    }
-    const std::span<int> candidates(kept.data(), size);
+    const std::span<int> candidates(kept.data(), transpositionsReaching(bounds, needed, kept));
     const std::size_t batchSize = detail::passageWalk(m, n);
     const bool byBound = candidates.size() > batchSize;
     if (byBound)
-        std::sort(candidates.begin(), candidates.end(), [&](int s, int t) {
-            const std::size_t boundS = boundOf(s), boundT = boundOf(t);
-            return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
-        });
+        std::sort(candidates.begin(), candidates.end(),
+                  [&](int s, int t) { return beforeByBound(bounds, s, t); });
     // The transpositions to compute go through the kernel several at a time; a lone one goes
     // alone, with the kernel's early stop at the best so far.
     std::array<int, detail::passageLanes> batch;
@@ -82,7 +74,7 @@ NearestPassage nearestPassage(const PreparedPattern& pattern, std::span<const st
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
             const detail::PassageCounts counts{&pattern.counts, &textCounts,
-                                               boundOf(batch[0])};
+                                               boundOf(bounds, batch[0])};
             ends[0] = detail::passageEnds(pattern.masks, m, text.data(), n, batch[0],
                                           std::min(best.distance, limit), nullptr, &counts);
         } else {

@@ -284,11 +284,9 @@ bool hasLcsLanes() {
 
 }  // namespace
 
-std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds) {
-    std::vector<int> found;
-    for (int t = -(symbols - 1); t <= symbols - 1; ++t)
-        if (bounds[transpositionSlot(t)] != 0) found.push_back(t);
-    return found;
+bool beforeByBound(const boundsRange& bounds, int s, int t) {
+    const std::size_t boundS = boundOf(bounds, s), boundT = boundOf(bounds, t);
+    return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
 }
 
 std::vector<int> transpositionsWithMatches(const boundsRange& bounds) {
@@ -300,22 +298,20 @@ std::vector<int> transpositionsWithMatches(const boundsRange& bounds) {
 
 std::vector<int> transpositionsByBound(const boundsRange& bounds) {
     std::vector<int> order = transpositionsWithMatches(bounds);
-    std::sort(order.begin(), order.end(), [&](int s, int t) {
-        const std::uint32_t boundS = bounds.bound[static_cast<std::size_t>(s - bounds.first)];
-        const std::uint32_t boundT = bounds.bound[static_cast<std::size_t>(t - bounds.first)];
-        return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
-    });
+    std::sort(order.begin(), order.end(),
+              [&](int s, int t) { return beforeByBound(bounds, s, t); });
     return order;
 }
 
-std::vector<int> transpositionsByBound(const transpositionBounds& bounds) {
-    std::vector<int> order = transpositionsWithMatches(bounds);
-    std::sort(order.begin(), order.end(), [&](int s, int t) {
-        const std::size_t boundS = bounds[transpositionSlot(s)];
-        const std::size_t boundT = bounds[transpositionSlot(t)];
-        return boundS != boundT ? boundS > boundT : preferredTransposition(s, t);
-    });
-    return order;
+std::size_t transpositionsReaching(const boundsRange& bounds, std::size_t needed,
+                                   std::array<int, transpositionSlots>& out) {
+    needed = std::max<std::size_t>(needed, 1);
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < bounds.size; ++i) {
+        out[size] = bounds.first + static_cast<int>(i);
+        size += bounds.bound[i] >= needed ? 1 : 0;
+    }
+    return size;
 }
 
 bitMasks makeBitMasks(const std::uint8_t* a, std::size_t m) {
@@ -443,22 +439,13 @@ bestTransposition bitParallelBest(const symbolList& symbolsA, const bitMasks& ma
     const symbolHistogram histogramB = histogramOf(b, n);
     const boundsRange range =
         histogramBoundsOf(symbolsA, histogramB.counts, histogramB.lowest, histogramB.highest);
-    const auto boundOf = [&](int t) { return std::size_t{range.bound[t - range.first]}; };
 
     // The transpositions whose bound reaches minLcs in transpositionsByBound's order, taken from
     // a heap as they are needed: most pairs stop after a few, and sorting them all cost more
     // than the LCSs of a pair without a bar. Nothing allocated for them.
     std::array<int, transpositionSlots> order;
-    std::size_t size = 0;
-    const std::size_t needed = std::max<std::size_t>(minLcs, 1);
-    for (std::size_t i = 0; i < range.size; ++i) {
-        order[size] = range.first + static_cast<int>(i);
-        size += range.bound[i] >= needed ? 1 : 0;
-    }
-    const auto later = [&](int s, int t) {
-        const std::size_t boundS = boundOf(s), boundT = boundOf(t);
-        return boundS != boundT ? boundS < boundT : preferredTransposition(t, s);
-    };
+    const std::size_t size = transpositionsReaching(range, minLcs, order);
+    const auto later = [&](int s, int t) { return beforeByBound(range, t, s); };
     const auto heapBegin = order.begin();
     std::make_heap(heapBegin, heapBegin + static_cast<std::ptrdiff_t>(size), later);
     auto heapEnd = heapBegin + static_cast<std::ptrdiff_t>(size);
@@ -480,7 +467,7 @@ bestTransposition bitParallelBest(const symbolList& symbolsA, const bitMasks& ma
         while (heapEnd != heapBegin && count < (lanes ? lcsLanes : 1)) {
             std::pop_heap(heapBegin, heapEnd, later);
             const int t = *--heapEnd;
-            const std::size_t limit = boundOf(t);
+            const std::size_t limit = boundOf(range, t);
             // The bounds only fall from here on, so nothing later can reach minLcs or beat best.
             if (limit < minLcs || limit < best.lcs) {
                 heapEnd = heapBegin;

@@ -83,17 +83,27 @@ struct boundsRange {
 boundsRange histogramBoundsOf(const symbolList& a, const symbolCounts& countB, int lowestB,
                               int highestB);
 
+// The bound of t, which lies in the range.
+inline std::size_t boundOf(const boundsRange& bounds, int t) {
+    return bounds.bound[static_cast<std::size_t>(t - bounds.first)];
+}
+
+// Whether s goes before t in the order by bound: the greater bound first, the preferred among
+// equal bounds, so that a search that meets the best early can stop at the first bound that
+// cannot beat it.
+bool beforeByBound(const boundsRange& bounds, int s, int t);
+
 // The transpositions whose bound is not 0, those under which some pair matches, in increasing
 // order.
-std::vector<int> transpositionsWithMatches(const transpositionBounds& bounds);
-
-// The same by decreasing bound, the preferred first among equal bounds, so that a search that
-// meets the best early can stop at the first bound that cannot beat it.
-std::vector<int> transpositionsByBound(const transpositionBounds& bounds);
-
-// Both from the bounds over the range that can match (histogramBoundsOf).
 std::vector<int> transpositionsWithMatches(const boundsRange& bounds);
+
+// The same in the order by bound.
 std::vector<int> transpositionsByBound(const boundsRange& bounds);
+
+// The transpositions whose bound is at least needed (at least 1), in increasing order, into
+// out; returns how many. Nothing allocated.
+std::size_t transpositionsReaching(const boundsRange& bounds, std::size_t needed,
+                                   std::array<int, transpositionSlots>& out);
 
 // The best transposition of a[0..m) against b[0..n) (both only read): the largest LCS(a + t, b)
 // and its t, the least |t| among equals and the lower t on a tie; lcs 0 and t 0 when no pair

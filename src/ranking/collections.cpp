@@ -212,11 +212,10 @@ Fetch sourceFetch(const ItemSource& items) {
     };
 }
 
-// Fetches the choices in order, counting with next, each named by names where they are given;
-// none once cancel is requested.
-// The items of choices, taken a few at a time by each worker (one shared counter per item made
-// the workers wait on its cache line), the next one's first bytes fetched into the cache while
-// the current one is scored.
+// Fetches the choices in order of next, each named by names where they are given, none once
+// cancel is requested: a few at a time by each of the threads workers (one shared counter per
+// item made them wait on its cache line), the next one's first bytes fetched into the cache
+// while the current one is scored.
 Fetch choicesFetch(std::span<const Sequence> choices, std::span<const std::string> names,
                    std::atomic<std::size_t>& next, unsigned threads, const Cancel& cancel) {
     constexpr std::size_t take = 8;

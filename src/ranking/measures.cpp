@@ -132,15 +132,12 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
     const symbolCounts& itemCounts = histogram.counts;
     const boundsRange bounds =
         histogramBoundsOf(query.symbols, itemCounts, histogram.lowest, histogram.highest);
-    const auto boundOf = [&](int t) {
-        return static_cast<long long>(bounds.bound[static_cast<std::size_t>(t - bounds.first)]);
-    };
     std::vector<int> transpositions;
     if (options.prune) {
         // Under t no substring comes closer than m - bound(t), nor than m - LCS(query + t, item):
         // for a small k the LCS turns away nearly every transposition that the histograms leave.
         for (const int t : transpositionsByBound(bounds)) {
-            const long long bound = boundOf(t);
+            const long long bound = static_cast<long long>(boundOf(bounds, t));
             if (static_cast<long long>(m) - bound > k) break;
             const std::size_t lcs = bitParallelLcs(query.masks, item.data(), n, t);
             if (static_cast<long long>(m) - static_cast<long long>(lcs) <= k)
@@ -150,7 +147,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         // The kernel's own stop before its first column: no passage under t comes within k when
         // m - bound(t) exceeds it, so the result is the same without the pruning by LCS.
         for (const int t : transpositionsWithMatches(bounds)) {
-            const long long bound = boundOf(t);
+            const long long bound = static_cast<long long>(boundOf(bounds, t));
             if (static_cast<long long>(m) - bound <= k) transpositions.push_back(t);
         }
     }
@@ -163,7 +160,7 @@ std::optional<Score> occurrencesScore(const PreparedPattern& query, Sequence ite
         std::array<PassageEnd, detail::passageLanes> ends;
         if (count == 1) {
             const detail::PassageCounts counts{&query.counts, &itemCounts,
-                                               static_cast<std::size_t>(boundOf(batch[0]))};
+                                               boundOf(bounds, batch[0])};
             ends[0] = detail::passageEnds(query.masks, m, item.data(), n, batch[0], k,
                                           marks.data(), &counts);
         } else {
